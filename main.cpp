@@ -1,0 +1,14 @@
+#include "shell/Application.h"
+#include "shell/Shell.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    shell::prepareApplication(app);
+    shell::Shell screens;
+    shell::registerScreens(screens);
+    screens.Show(QStringLiteral("Form1"));
+    return app.exec();
+}

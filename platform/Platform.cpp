@@ -1,0 +1,123 @@
+#include "Platform.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+
+#include <clocale>
+#include <ctime>
+#include <langinfo.h>
+
+namespace platform {
+
+namespace {
+
+QString strftimeWith(const char *format, const struct tm &time)
+{
+    char buffer[256];
+    const size_t length = std::strftime(buffer, sizeof buffer, format, &time);
+    return QString::fromLocal8Bit(buffer, qsizetype(length));
+}
+
+struct tm localNow()
+{
+    const std::time_t now = std::time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    return local;
+}
+
+Hooks defaultHooks()
+{
+    Hooks h;
+    h.messageBox = [](const QString &text, MsgIcon icon, const QString &title) {
+        QMessageBox box(icon == MsgIcon::Information ? QMessageBox::Information
+                        : icon == MsgIcon::Critical  ? QMessageBox::Critical
+                                                     : QMessageBox::NoIcon,
+                        title,
+                        text,
+                        QMessageBox::Ok);
+        box.exec();
+    };
+    h.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    h.dateText = [] { return formatSystemDate(localNow()); };
+    h.timeText = [] { return formatSystemTime(localNow()); };
+    h.quit = [] { QCoreApplication::exit(0); };
+    return h;
+}
+
+} // namespace
+
+Hooks &hooks()
+{
+    static Hooks live = defaultHooks();
+    return live;
+}
+
+void resetHooks()
+{
+    hooks() = defaultHooks();
+}
+
+QString AppPath()
+{
+    const QString &set = hooks().appPath;
+    return set.isEmpty() ? QCoreApplication::applicationDirPath() : set;
+}
+
+QString DateText()
+{
+    return hooks().dateText();
+}
+
+QString TimeText()
+{
+    return hooks().timeText();
+}
+
+void MsgBox(const QString &text, MsgIcon icon, const QString &title)
+{
+    hooks().messageBox(text, icon, title.isEmpty() ? applicationTitle() : title);
+}
+
+HWND GetDesktopWindow()
+{
+    // No owner window is needed to hand a page to the desktop; the value only has to exist.
+    static int desktop = 0;
+    return &desktop;
+}
+
+void ShellExecuteA(HWND owner,
+                   const char *operation,
+                   const QString &file,
+                   const char *parameters,
+                   const char *directory,
+                   int showCommand)
+{
+    Q_UNUSED(owner)
+    Q_UNUSED(parameters)
+    Q_UNUSED(directory)
+    Q_UNUSED(showCommand)
+    if (qstricmp(operation, "Open") != 0)
+        return;
+    // The address comes from a settings file: never let it name a program or a local file.
+    const QUrl url(file.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    hooks().openUrl(url);
+}
+
+QString formatSystemDate(const struct tm &time)
+{
+    return strftimeWith(nl_langinfo(D_FMT), time);
+}
+
+QString formatSystemTime(const struct tm &time)
+{
+    return strftimeWith(nl_langinfo(T_FMT), time);
+}
+
+} // namespace platform

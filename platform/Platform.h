@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Stand-ins for the few calls of the system the screens rely on. Every call goes through a
+// replaceable hook, so a test can point the whole program at a temporary folder, a fixed clock
+// and a recorder of message boxes, opened pages and program ends.
+namespace platform {
+
+enum class MsgIcon { None, Information, Critical };
+
+struct Hooks
+{
+    std::function<void(const QString &text, MsgIcon icon, const QString &title)> messageBox;
+    std::function<void(const QUrl &url)> openUrl;
+    std::function<QString()> dateText;
+    std::function<QString()> timeText;
+    std::function<void()> quit;
+    QString appPath; // empty: the folder of the program file
+};
+
+Hooks &hooks();
+void resetHooks();
+
+inline const QString &applicationTitle()
+{
+    static const QString title = QStringLiteral("Lumidary");
+    return title;
+}
+
+// The folder that holds the program file, without a trailing separator.
+QString AppPath();
+
+// The current date in the system's short date format, and the time in its long time format.
+QString DateText();
+QString TimeText();
+
+// A modal box with one OK button; an empty title means the application title.
+void MsgBox(const QString &text, MsgIcon icon = MsgIcon::None, const QString &title = {});
+
+using HWND = void *;
+HWND GetDesktopWindow();
+
+// Hands a web address to the desktop. Only the "Open" verb on an http or https address is
+// honoured; anything else is dropped like a failed open, and the outcome is never reported.
+void ShellExecuteA(HWND owner,
+                   const char *operation,
+                   const QString &file,
+                   const char *parameters,
+                   const char *directory,
+                   int showCommand);
+
+// Formats with the C library's LC_TIME formats (D_FMT, T_FMT) of the present locale.
+QString formatSystemDate(const struct tm &time);
+QString formatSystemTime(const struct tm &time);
+
+} // namespace platform

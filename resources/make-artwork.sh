@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Draws the program's artwork with ImageMagick: the banner, the edit icon and the program icon.
+set -euo pipefail
+cd "$(dirname "$0")"
+im=/usr/bin/convert
+font=/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf
+small=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
+
+# Banner: 3975 x 1095 twips, 265 x 73 pixels.
+"$im" -size 265x73 gradient:'#2b3f73'-'#6f8fce' \
+    -fill '#f4ecd8' -draw 'roundrectangle 12,12 52,62 4,4' \
+    -stroke '#8a6d3b' -strokewidth 1 -draw 'line 18,24 46,24' -draw 'line 18,32 46,32' \
+    -draw 'line 18,40 46,40' -draw 'line 18,48 40,48' -stroke none \
+    -fill '#c0392b' -draw 'rectangle 44,12 48,30' \
+    -font "$font" -pointsize 30 -fill white -annotate +64+44 'Lumidary' \
+    -font "$small" -pointsize 11 -fill '#e8eefb' -annotate +66+60 'личный ежедневник' \
+    -quality 92 banner.jpg
+
+# Edit icon: 21 x 32 pixels, a pencil over a sheet.
+"$im" -size 21x32 xc:none \
+    -fill white -stroke '#555555' -draw 'rectangle 1,6 15,30' \
+    -stroke '#9aa6b2' -draw 'line 4,12 12,12' -draw 'line 4,17 12,17' -draw 'line 4,22 10,22' \
+    -stroke none -fill '#f1c40f' -draw 'polygon 17,1 20,4 10,20 7,17' \
+    -fill '#e67e22' -draw 'polygon 7,17 10,20 5,22' \
+    -fill '#333333' -draw 'polygon 5,22 6,20 7,21' \
+    edit.png
+
+# Program icon: a bound diary.
+"$im" -size 64x64 xc:none \
+    -fill '#2b3f73' -draw 'roundrectangle 10,4 56,60 6,6' \
+    -fill '#f4ecd8' -draw 'rectangle 16,10 52,54' \
+    -stroke '#8a6d3b' -strokewidth 2 -draw 'line 22,22 46,22' -draw 'line 22,30 46,30' \
+    -draw 'line 22,38 46,38' -draw 'line 22,46 38,46' -stroke none \
+    -fill '#c0392b' -draw 'rectangle 42,4 48,24' \
+    lumidary.png

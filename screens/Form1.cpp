@@ -1,0 +1,73 @@
+#include "Form1.h"
+
+#include "platform/Platform.h"
+#include "shell/Controls.h"
+#include "shell/MenuLabels.h"
+#include "shell/Shell.h"
+#include "store/Settings.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+using namespace shell;
+
+Form1::Form1(Shell &shell)
+    : Screen(shell, QStringLiteral("Form1"))
+{
+    setDesign(QStringLiteral("Lumidary"), 4455, 3660, 5115, 3885);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/resources/banner.jpg")));
+    Image1->setScaledContents(true);
+    place(Image1, 240, 120, 3975, 1095);
+
+    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1->add(0, QStringLiteral("Добавить запись в ежедневник"), 240, 1200, 3975);
+    Label1->add(1, QStringLiteral("Посмотреть записи в ежедневнике"), 240, 1560, 3975);
+    Label1->add(4, QStringLiteral("Блокнот"), 240, 1920, 3975);
+    Label1->add(2, QStringLiteral("Сайт автора"), 240, 2280, 3975);
+    Label1->add(3, QStringLiteral("Выйти"), 240, 2640, 3975);
+    Label1->addResetSurface(Image1);
+
+    Label3 = new QLabel(QStringLiteral("Пишите каждый день — мы сбережём каждое слово"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setFont(msSansSerif(true));
+    place(Label3, 240, 3360, 3975, 255);
+}
+
+void Form1::Form_Load()
+{
+    setWindowTitle(windowTitle() + QStringLiteral(" ") + QStringLiteral("1.0")
+                   + QStringLiteral(" (") + QStringLiteral("1050") + QStringLiteral(")"));
+}
+
+void Form1::Label1_Click(int index)
+{
+    switch (index) {
+    case 0:
+    case 1:
+        // The gate is loaded first, then told where to go, then the menu goes.
+        if (auto *box
+            = control<QWidget>(shell().Show(QStringLiteral("PassForm")), QStringLiteral("Text1")))
+            setTag(box, index == 0 ? QStringLiteral("addnote") : QStringLiteral("readnote"));
+        shell().Close(QStringLiteral("Form1"));
+        break;
+    case 2:
+        platform::ShellExecuteA(platform::GetDesktopWindow(),
+                                "Open",
+                                store::webPageUrl(platform::AppPath()),
+                                "",
+                                "c:\\",
+                                1);
+        break;
+    case 3:
+        shell().End();
+        break;
+    case 4:
+        shell().Show(QStringLiteral("lumidary"));
+        shell().Close(QStringLiteral("Form1"));
+        break;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "shell/Screen.h"
+
+class QLabel;
+
+namespace shell {
+class MenuLabels;
+}
+
+// The main menu and start screen.
+class Form1 : public shell::Screen
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(shell::Shell &shell);
+
+    void Form_Load() override;
+
+private:
+    void Label1_Click(int index);
+
+    QLabel *Image1;
+    QLabel *Label3;
+    shell::MenuLabels *Label1;
+};

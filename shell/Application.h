@@ -1,0 +1,11 @@
+#pragma once
+
+class QApplication;
+
+namespace shell {
+
+// What the program sets once before its first screen: the program icon, the font stand-ins,
+// and that closing a tool window does not end the program behind the shell's back.
+void prepareApplication(QApplication &app);
+
+} // namespace shell

@@ -1,0 +1,146 @@
+#include "ProgramFixture.h"
+
+#include "shell/Application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+
+QtMessageHandler previous = nullptr;
+
+// The offscreen platform cannot raise windows and says so on every show.
+void dropRaiseWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message == QLatin1String("This plugin does not support raise()"))
+        return;
+    previous(type, context, message);
+}
+
+} // namespace
+
+ProgramFixture::ProgramFixture()
+{
+    static const bool prepared = [] {
+        previous = qInstallMessageHandler(dropRaiseWarnings);
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            shell::prepareApplication(*app);
+        return true;
+    }();
+    Q_UNUSED(prepared)
+    if (!m_dir.isValid())
+        return;
+    QDir(m_dir.path()).mkpath(QStringLiteral("date/notes/archive"));
+    platform::Hooks &hooks = platform::hooks();
+    hooks.appPath = m_dir.path();
+    hooks.messageBox = [this](const QString &text, platform::MsgIcon icon, const QString &title) {
+        messages.append({text, icon, title});
+    };
+    hooks.openUrl = [this](const QUrl &url) { opened.append(url); };
+    hooks.dateText = [this] { return date; };
+    hooks.timeText = [this] { return time; };
+    hooks.quit = [this] { ++quits; };
+    shell::registerScreens(shell);
+}
+
+ProgramFixture::~ProgramFixture()
+{
+    shell.End();
+    flushClosedScreens();
+    platform::resetHooks();
+}
+
+void ProgramFixture::writeFile(const QString &relative, const QByteArray &bytes) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+}
+
+QByteArray ProgramFixture::readFile(const QString &relative) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool ProgramFixture::fileExists(const QString &relative) const
+{
+    return QFile::exists(path(relative));
+}
+
+QByteArray ProgramFixture::snapshot() const
+{
+    QStringList entries;
+    QDirIterator it(m_dir.path(),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    entries.sort();
+    QByteArray all;
+    for (const QString &entry : std::as_const(entries)) {
+        all += entry.toUtf8() + '\n';
+        QFile file(entry);
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll() + '\n';
+    }
+    return all;
+}
+
+QWidget *ProgramFixture::Show(const QString &screen)
+{
+    return shell.Show(screen);
+}
+
+QWidget *ProgramFixture::screen(const QString &name) const
+{
+    return shell.screen(name);
+}
+
+void ProgramFixture::flushClosedScreens()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QLabel *ProgramFixture::item(const QString &screen, int index) const
+{
+    QWidget *s = shell.screen(screen);
+    return s ? s->findChild<QLabel *>(QStringLiteral("Label1(%1)").arg(index)) : nullptr;
+}
+
+void ProgramFixture::click(const QString &screen, int index)
+{
+    QLabel *label = item(screen, index);
+    if (!label)
+        qFatal("no item %d on %s", index, qPrintable(screen));
+    QTest::mouseClick(label, Qt::LeftButton);
+}
+
+void ProgramFixture::hover(const QString &screen, int index)
+{
+    QLabel *label = item(screen, index);
+    if (!label)
+        qFatal("no item %d on %s", index, qPrintable(screen));
+    moveOver(label);
+}
+
+void ProgramFixture::moveOver(QWidget *widget, QPoint pos)
+{
+    if (pos.isNull())
+        pos = widget->rect().center();
+    // Delivered straight to the control: the offscreen platform's cursor does not track moves.
+    QMouseEvent move(QEvent::MouseMove,
+                     QPointF(pos),
+                     QPointF(widget->mapToGlobal(pos)),
+                     Qt::NoButton,
+                     Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}

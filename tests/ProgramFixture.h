@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "shell/Screen.h"
+#include "shell/Shell.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+class QLabel;
+class QWidget;
+
+// A whole program pointed at a temporary program folder (with an empty date/notes/archive), a
+// fixed clock, and recorders of message boxes, opened pages and program ends.
+class ProgramFixture
+{
+public:
+    struct Message
+    {
+        QString text;
+        platform::MsgIcon icon;
+        QString title;
+    };
+
+    ProgramFixture();
+    ~ProgramFixture();
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString errorString() const { return m_dir.errorString(); }
+
+    QString appPath() const { return m_dir.path(); }
+    QString archive() const { return m_dir.path() + QStringLiteral("/date/notes/archive"); }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    void writeFile(const QString &relative, const QByteArray &bytes) const;
+    QByteArray readFile(const QString &relative) const;
+    bool fileExists(const QString &relative) const;
+    // Names and bytes of every file below the program folder, to show that nothing was written.
+    QByteArray snapshot() const;
+
+    QWidget *Show(const QString &screen);
+    QWidget *screen(const QString &name) const;
+    QStringList loaded() const { return shell.loadedScreens(); }
+    // Runs the deletions that closed screens left for the event loop.
+    static void flushClosedScreens();
+
+    QLabel *item(const QString &screen, int index) const;
+    void click(const QString &screen, int index);
+    void hover(const QString &screen, int index);
+    // The pointer moving over a control (its centre unless pos is given).
+    static void moveOver(QWidget *widget, QPoint pos = QPoint());
+
+    shell::Shell shell;
+    QList<Message> messages;
+    QList<QUrl> opened;
+    int quits = 0;
+    QString date = QStringLiteral("02.04.2012");
+    QString time = QStringLiteral("12:30:00");
+
+private:
+    QTemporaryDir m_dir;
+};
