@@ -9,6 +9,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace store {
 
 namespace {
@@ -143,8 +146,18 @@ SaveResult save(const QString &path, const QString &text)
         result.failure.unencodable = bad;
         return result;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isWritable()) {
+        result.failure = failure(path, qt_error_string(EACCES));
+        return result;
+    }
+    // QSaveFile puts its file in place through a temporary name beside the target, which a
+    // crash can leave behind; under a hidden name it never shows up as a day file.
+    const QString staging = target.path() + QStringLiteral("/.") + target.fileName();
+    QSaveFile file(staging);
+    // Unbuffered, so that a full disk fails the write: QSaveFile overlooks a failed flush and
+    // would put an empty file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         result.failure = failure(path, file.errorString());
         return result;
     }
@@ -156,6 +169,14 @@ SaveResult save(const QString &path, const QString &text)
     }
     if (!file.commit()) {
         result.failure = failure(path, file.errorString());
+        return result;
+    }
+    if (target.exists())
+        QFile::setPermissions(staging, target.permissions());
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData())
+        != 0) {
+        result.failure = failure(path, qt_error_string(errno));
+        QFile::remove(staging);
         return result;
     }
     result.ok = true;
