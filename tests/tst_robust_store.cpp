@@ -1,0 +1,351 @@
+#include "store/Store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <numeric>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace store;
+
+namespace {
+
+const QString today = QStringLiteral("02.04.2012");
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// Everything in the folder, hidden entries included: a leftover temporary file shows here.
+QStringList everything(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Runs body in a child process and returns its exit code, or -1 when it did not exit.
+template<class Body>
+int inChild(Body body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A tmpfs of the given size over a folder, taken away again when the guard goes.
+struct SmallDisk
+{
+    explicit SmallDisk(const QString &folder, const char *size)
+        : where(QFile::encodeName(folder))
+    {
+        const QByteArray options = QByteArray("size=") + size;
+        mounted = mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            umount2(where.constData(), MNT_DETACH);
+    }
+    QByteArray where;
+    bool mounted = false;
+};
+
+} // namespace
+
+class tst_robust_store : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullDiskKeepsTheOldFile();
+    void folderInPlaceOfTheDayFileIsNotWritten();
+    void readOnlyFolderRefusesAnOrdinaryUser();
+    void oddFilesAreListedAndReadWithoutLoss_data();
+    void oddFilesAreListedAndReadWithoutLoss();
+    void nameThatIsNoTextIsLeftAlone();
+    void fiftyMegabyteDayFileRoundTrips();
+    void hundredThousandDayFilesAreCountedAndNumbered();
+    void archiveFolderIsUsedAsSpelledOnDisk_data();
+    void archiveFolderIsUsedAsSpelledOnDisk();
+};
+
+void tst_robust_store::fullDiskKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const SmallDisk disk(dir.path(), "256k");
+    const QString name = dayFileName(1, today);
+    const QString path = dir.filePath(name);
+    const QString old = QStringLiteral("[10:00:00]\r\nстарая запись\r\n\r\n");
+    QVERIFY(save(path, old).ok);
+
+    SaveResult result;
+    if (disk.mounted) {
+        // Fill what is left, then ask for more than the disk can hold.
+        QFile filler(dir.filePath(QStringLiteral(".filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        result = save(path, QStringLiteral("[12:30:00]\r\nновая\r\n\r\n") + old);
+    } else {
+        // No mounting here: a file size limit fails the write as a full disk would.
+        struct rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit small = saved;
+        small.rlim_cur = 4096;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        result = save(path, QString(100000, QLatin1Char('a')));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    QVERIFY(!result.ok);
+    QCOMPARE(result.failure.path, QDir::toNativeSeparators(path));
+    QVERIFY(!result.failure.reason.isEmpty());
+    QCOMPARE(load(path).text, old);
+    QCOMPARE(listFiles(dir.path()).names, QStringList{name});
+    if (disk.mounted)
+        QCOMPARE(everything(dir.path()), (QStringList{".filler", name}));
+}
+
+void tst_robust_store::folderInPlaceOfTheDayFileIsNotWritten()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    // Today's day file is a folder: it is no day file, so the next number is chosen, and that
+    // name is a folder as well.
+    const QString name = dayFileName(1, today);
+    QVERIFY(QDir(dir.path()).mkpath(name + QStringLiteral("/inside")));
+    writeBytes(dir.filePath(name + QStringLiteral("/inside/keep")), "kept");
+
+    const Listing listing = listFiles(dir.path());
+    QVERIFY(listing.ok);
+    QVERIFY(listing.names.isEmpty());
+    const Target target = chooseTarget(dir.path(), listing.names.size(), today);
+    QCOMPARE(target.name, name);
+    QVERIFY(!target.exists);
+    QVERIFY(!load(dir.filePath(name)).ok);
+
+    const SaveResult result = save(dir.filePath(target.name), QStringLiteral("запись"));
+    QVERIFY(!result.ok);
+    QVERIFY(!result.failure.reason.isEmpty());
+    QCOMPARE(readBytes(dir.filePath(name + QStringLiteral("/inside/keep"))), QByteArray("kept"));
+    QCOMPARE(everything(dir.path()), QStringList{name});
+}
+
+void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("archive"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("archive")));
+    const QString day = archive + QLatin1Char('/') + dayFileName(1, today);
+    const QString secret = archive + QLatin1Char('/') + dayFileName(2, today);
+    writeBytes(day, "old\r\n");
+    writeBytes(secret, "secret\r\n");
+    QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QVERIFY(chmod(QFile::encodeName(archive).constData(), 0555) == 0);
+    QVERIFY(chmod(QFile::encodeName(day).constData(), 0666) == 0);
+    QVERIFY(chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+    // A read-only day file in a folder anyone may write to.
+    const QString open = dir.filePath(QStringLiteral("open"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("open")));
+    const QString kept = open + QLatin1Char('/') + dayFileName(1, today);
+    writeBytes(kept, "kept\r\n");
+    QVERIFY(chmod(QFile::encodeName(open).constData(), 0777) == 0);
+    QVERIFY(chmod(QFile::encodeName(kept).constData(), 0444) == 0);
+
+    // Root may write anywhere, so the writes are tried by a child that gave up root.
+    const int outcome = inChild([&] {
+        if (getuid() == 0
+            && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return 10;
+        const SaveResult replaced = save(day, QStringLiteral("new"));
+        if (replaced.ok || replaced.failure.reason.isEmpty())
+            return 1;
+        const SaveResult created = save(archive + QStringLiteral("/003. new"), QStringLiteral("x"));
+        if (created.ok || created.failure.reason.isEmpty())
+            return 2;
+        const LoadResult unreadable = load(secret);
+        if (unreadable.ok || unreadable.failure.reason.isEmpty())
+            return 3;
+        const SaveResult readOnly = save(kept, QStringLiteral("new"));
+        if (readOnly.ok || readOnly.failure.reason.isEmpty())
+            return 5;
+        return listFiles(archive).names.size() == 2 ? 0 : 4;
+    });
+    chmod(QFile::encodeName(archive).constData(), 0755);
+    if (outcome == 10)
+        QSKIP("cannot give up root here");
+    QCOMPARE(outcome, 0);
+    QCOMPARE(readBytes(day), QByteArray("old\r\n"));
+    QCOMPARE(everything(archive), (QStringList{dayFileName(1, today), dayFileName(2, today)}));
+    QCOMPARE(readBytes(kept), QByteArray("kept\r\n"));
+    QCOMPARE(everything(open), QStringList{dayFileName(1, today)});
+}
+
+void tst_robust_store::oddFilesAreListedAndReadWithoutLoss_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    static const char nul[] = "[10:00:00]\r\n\xe4\xee\0\xef\xee\xf1\xeb\xe5\0\0\r\n\r\n";
+    QTest::newRow("NUL bytes") << dayFileName(1, today) << QByteArray(nul, sizeof nul - 1);
+    QByteArray binary(65536, Qt::Uninitialized);
+    QRandomGenerator fixed(7);
+    fixed.fillRange(reinterpret_cast<quint32 *>(binary.data()), binary.size() / 4);
+    QTest::newRow("arbitrary binary") << QStringLiteral("002. picture.jpg") << binary;
+    QTest::newRow("name outside Windows-1251")
+        << QStringLiteral("003. 😀 日記") << QByteArray("[10:00:00]\r\ntext\r\n\r\n\r\n");
+}
+
+void tst_robust_store::oddFilesAreListedAndReadWithoutLoss()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(name);
+    writeBytes(path, bytes);
+
+    QCOMPARE(listFiles(dir.path()).names, QStringList{name});
+    const LoadResult loaded = load(path);
+    QVERIFY(loaded.ok);
+    // One character for every byte, NUL included: nothing is cut off or merged.
+    const qsizetype tail = bytes.endsWith("\r\n") ? 2 : 0;
+    QCOMPARE(loaded.text.size(), bytes.size() - tail);
+    QVERIFY(save(path, loaded.text).ok);
+    QCOMPARE(readBytes(path), tail ? bytes : bytes + "\r\n");
+}
+
+void tst_robust_store::nameThatIsNoTextIsLeftAlone()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    writeBytes(dir.filePath(dayFileName(1, today)), "x\r\n");
+    // Windows-1251 bytes that are no UTF-8, as a file copied from an old disk may carry. Qt
+    // cannot name such a file, so it leaves it out of a listing rather than offer what it could
+    // not open.
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/002. \xc4\xe5\xed\xfc";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "old\r\n", 5), ssize_t(5));
+    ::close(fd);
+
+    const Listing listing = listFiles(dir.path());
+    QVERIFY(listing.ok);
+    QCOMPARE(listing.names, QStringList{dayFileName(1, today)});
+    const Target target = chooseTarget(dir.path(), listing.names.size(), today);
+    QVERIFY(save(dir.filePath(target.name), QStringLiteral("new")).ok);
+    struct stat info;
+    QCOMPARE(::stat(raw.constData(), &info), 0);
+    QCOMPARE(info.st_size, off_t(5));
+    ::unlink(raw.constData());
+}
+
+void tst_robust_store::fiftyMegabyteDayFileRoundTrips()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(dayFileName(1, today));
+    QByteArray alphabet(64, Qt::Uninitialized);
+    std::iota(alphabet.begin(), alphabet.end(), char(0xc0)); // А to я
+    QByteArray bytes = alphabet.repeated((50 << 20) / 64);
+    bytes.chop(2);
+    bytes += "\r\n";
+    writeBytes(path, bytes);
+
+    const LoadResult loaded = load(path);
+    QVERIFY(loaded.ok);
+    QCOMPARE(loaded.text.size(), bytes.size() - 2);
+    QCOMPARE(loaded.text.at(1), QChar(u'Б'));
+    const SaveResult saved = save(path, QStringLiteral("[12:30:00]\r\nещё\r\n\r\n") + loaded.text);
+    QVERIFY(saved.ok);
+    const QByteArray after = readBytes(path);
+    QCOMPARE(after.size(), bytes.size() + 19);
+    QVERIFY(after.endsWith(bytes));
+}
+
+void tst_robust_store::hundredThousandDayFilesAreCountedAndNumbered()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    // Made on a tmpfs where one can be had: a hundred thousand files are slow to make on disk.
+    const SmallDisk disk(dir.path(), "64m");
+    const int count = 100000;
+    for (int n = 1; n <= count; ++n) {
+        const QByteArray path = QFile::encodeName(dir.filePath(dayFileName(n, today)));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const Listing listing = listFiles(dir.path());
+    QVERIFY(listing.ok);
+    QCOMPARE(listing.names.size(), count);
+    QCOMPARE(listing.names.first(), QStringLiteral("001. 02.04.2012"));
+    QCOMPARE(listing.names.last(), QStringLiteral("99999. 02.04.2012"));
+    const Target target = chooseTarget(dir.path(), count, today);
+    QCOMPARE(target.name, QStringLiteral("100000. 02.04.2012"));
+    QVERIFY(target.exists);
+}
+
+void tst_robust_store::archiveFolderIsUsedAsSpelledOnDisk_data()
+{
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("as installed") << QStringLiteral("notes");
+    QTest::newRow("Notes") << QStringLiteral("Notes");
+    QTest::newRow("NOTES") << QStringLiteral("NOTES");
+}
+
+void tst_robust_store::archiveFolderIsUsedAsSpelledOnDisk()
+{
+    QFETCH(QString, spelling);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString folder = QStringLiteral("date/%1/archive").arg(spelling);
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    writeBytes(dir.filePath(folder + QLatin1Char('/') + dayFileName(1, today)), "old\r\n");
+
+    const QString archive = archiveFolder(dir.path());
+    QCOMPARE(archive, dir.filePath(folder));
+    const Target target = chooseTarget(archive, listFiles(archive).names.size(), today);
+    QVERIFY(target.exists);
+    const QString path = archive + QLatin1Char('/') + target.name;
+    QVERIFY(
+        save(path, entryText(QStringLiteral("[12:30:00]"), QStringLiteral("new"), load(path).text))
+            .ok);
+    QCOMPARE(readBytes(dir.filePath(folder + QLatin1Char('/') + target.name)),
+             QByteArray("[12:30:00]\r\nnew\r\n\r\nold\r\n"));
+    QCOMPARE(noteFile(dir.path()), dir.filePath(QStringLiteral("date/%1/note").arg(spelling)));
+    QCOMPARE(everything(dir.filePath(QStringLiteral("date"))), QStringList{spelling});
+}
+
+QTEST_GUILESS_MAIN(tst_robust_store)
+#include "tst_robust_store.moc"
