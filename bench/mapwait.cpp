@@ -1,0 +1,102 @@
+// Starts a program and reports, as "<milliseconds> <kilobytes> <title>", the time from its start
+// until its first top-level window is mapped on the X display, its peak resident memory up to a
+// short while later, and the title of that window.
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string titleOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    const char name[] = "_NET_WM_NAME";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return {};
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    std::string title;
+    if (property)
+        title.assign(static_cast<const char *>(xcb_get_property_value(property)),
+                     size_t(xcb_get_property_value_length(property)));
+    std::free(property);
+    std::free(atom);
+    return title;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mapwait PROGRAM [ARGUMENT...]\n");
+        return 2;
+    }
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "mapwait: cannot open the display\n");
+        return 2;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    const xcb_window_t root = screens.data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(
+        connection,
+        xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask));
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[1], argv + 1);
+        _exit(127);
+    }
+    double milliseconds = -1;
+    xcb_window_t mapped = 0;
+    pollfd wait = {xcb_get_file_descriptor(connection), POLLIN, 0};
+    while (milliseconds < 0) {
+        xcb_generic_event_t *event = xcb_poll_for_event(connection);
+        if (!event) {
+            if (xcb_connection_has_error(connection) || poll(&wait, 1, 20000) <= 0)
+                break;
+            continue;
+        }
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
+            if (map->event == root && !map->override_redirect) {
+                mapped = map->window;
+                milliseconds = std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+            }
+        }
+        std::free(event);
+    }
+    // The first paint follows the mapping; let it happen before the memory is read.
+    usleep(300000);
+    const std::string title = milliseconds < 0 ? std::string() : titleOf(connection, mapped);
+    kill(pid, SIGKILL);
+    int status = 0;
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    xcb_disconnect(connection);
+    if (milliseconds < 0) {
+        std::fprintf(stderr, "mapwait: %s mapped no window\n", argv[1]);
+        return 1;
+    }
+    std::printf("%.1f %ld %s\n", milliseconds, usage.ru_maxrss, title.c_str());
+    return 0;
+}
