@@ -1,12 +1,17 @@
 #include "ProgramFixture.h"
 
+#include "platform/Platform.h"
+#include "shell/Controls.h"
 #include "store/Store.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -119,6 +124,192 @@ void Floor_SaveEntryInFront(benchmark::State &state)
     store::save(path, old);
 }
 BENCHMARK(Floor_SaveEntryInFront)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The viewer's text box taking a day file's text and painting it, without the screen around it.
+void Part_TextBoxShow(benchmark::State &state)
+{
+    const QString text = store::load(dayFileOf(diaryWithDayOf(state.range(0) << 20))).text;
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(441, 392);
+        auto *box = new shell::TextBox(
+            &window, QStringLiteral("Text1"), shell::TextBox::VerticalScrollBar);
+        box->setCentred(true);
+        box->setLocked(true);
+        box->setGeometry(128, 16, 305, 369);
+        window.show();
+        box->setText(text);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(Part_TextBoxShow)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The program pointed at a prepared folder. The main menu stays open underneath, so the program
+// lives on while the measured screens come and go.
+class Program
+{
+public:
+    explicit Program(const QString &appPath)
+    {
+        platform::hooks().appPath = appPath;
+        m_fixture.Show(QStringLiteral("Form1"));
+    }
+    ~Program() { m_fixture.shell.End(); }
+
+    QWidget *Show(const QString &name) { return m_fixture.Show(name); }
+    QWidget *screen(const QString &name) const { return m_fixture.screen(name); }
+    void close(const QString &name)
+    {
+        m_fixture.shell.Close(name);
+        ProgramFixture::flushClosedScreens();
+    }
+    void click(const QString &screen, int index) { m_fixture.click(screen, index); }
+    // Any message box means the road measured was not the one meant.
+    bool check(benchmark::State &state) const
+    {
+        if (m_fixture.messages.isEmpty())
+            return true;
+        state.SkipWithError(qPrintable(m_fixture.messages.first().text));
+        return false;
+    }
+
+private:
+    ProgramFixture m_fixture;
+};
+
+QAbstractItemView *fileList(QWidget *reader)
+{
+    return reader ? reader->findChild<QAbstractItemView *>(QStringLiteral("File1")) : nullptr;
+}
+
+// Runs the events the screen left, until its file list shows every day file: what the user
+// waits for before the reader can be used.
+bool settle(QWidget *screen, int files)
+{
+    QAbstractItemView *list = fileList(screen);
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents();
+        if (!list || (list->model() && list->model()->rowCount() >= files))
+            return list != nullptr;
+    }
+    return false;
+}
+
+void Reader_Load(benchmark::State &state)
+{
+    const int files = int(state.range(0));
+    Program program(diaryOf(files));
+    for (auto _ : state) {
+        if (!settle(program.Show(QStringLiteral("readnote")), files)) {
+            state.SkipWithError("the reader did not list the day files");
+            break;
+        }
+        state.PauseTiming();
+        program.close(QStringLiteral("readnote"));
+        state.ResumeTiming();
+    }
+    program.check(state);
+}
+BENCHMARK(Reader_Load)->Arg(0)->Arg(10)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void AddNote_Load(benchmark::State &state)
+{
+    Program program(diaryOf(int(state.range(0))));
+    for (auto _ : state) {
+        program.Show(QStringLiteral("addnote"));
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        program.close(QStringLiteral("addnote"));
+        state.ResumeTiming();
+    }
+    program.check(state);
+}
+BENCHMARK(AddNote_Load)->Arg(0)->Arg(10)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Opens the reader and returns the point of the first day file in its list.
+QPoint openReader(Program &program, QAbstractItemView **list)
+{
+    *list = fileList(program.Show(QStringLiteral("readnote")));
+    if (!settle(program.screen(QStringLiteral("readnote")), 1))
+        return {};
+    return (*list)->visualRect((*list)->model()->index(0, 0)).center();
+}
+
+void Reader_SelectDayFile(benchmark::State &state)
+{
+    Program program(diaryWithDayOf(state.range(0) << 20));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QAbstractItemView *list = nullptr;
+        const QPoint first = openReader(program, &list);
+        if (first.isNull()) {
+            state.SkipWithError("the reader did not list the day file");
+            break;
+        }
+        state.ResumeTiming();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        program.close(QStringLiteral("readnote"));
+        state.ResumeTiming();
+    }
+    program.check(state);
+}
+BENCHMARK(Reader_SelectDayFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void Editor_Open(benchmark::State &state)
+{
+    Program program(diaryWithDayOf(state.range(0) << 20));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QAbstractItemView *list = nullptr;
+        const QPoint first = openReader(program, &list);
+        if (first.isNull()) {
+            state.SkipWithError("the reader did not list the day file");
+            break;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+        QCoreApplication::processEvents();
+        auto *icon = program.screen(QStringLiteral("readnote"))
+                         ->findChild<QWidget *>(QStringLiteral("Picture1"));
+        state.ResumeTiming();
+        QTest::mouseClick(icon, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        program.close(QStringLiteral("EditNote"));
+        state.ResumeTiming();
+    }
+    program.check(state);
+}
+BENCHMARK(Editor_Open)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void AddNote_SaveInFront(benchmark::State &state)
+{
+    const QString appPath = diaryWithDayOf(state.range(0) << 20);
+    const QString path = dayFileOf(appPath);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray old = file.readAll();
+    file.close();
+    Program program(appPath);
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFile(path, old);
+        QWidget *add = program.Show(QStringLiteral("addnote"));
+        QCoreApplication::processEvents();
+        if (auto *box = add->findChild<QPlainTextEdit *>(QStringLiteral("Text1")))
+            box->setPlainText(QStringLiteral("Новая запись."));
+        state.ResumeTiming();
+        program.click(QStringLiteral("addnote"), 0);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        program.close(QStringLiteral("news"));
+        state.ResumeTiming();
+    }
+    program.check(state);
+    writeFile(path, old);
+}
+BENCHMARK(AddNote_SaveInFront)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
