@@ -28,7 +28,6 @@ store::Listing FileListBox::setPath(const QString &folder)
     store::Listing listing = store::listFiles(folder);
     m_path = folder;
     m_model->setStringList(listing.ok ? listing.names : QStringList());
-    setCurrentIndex(QModelIndex());
     return listing;
 }
 
@@ -43,14 +42,14 @@ int FileListBox::ListCount() const
     return m_model->rowCount();
 }
 
-QModelIndex FileListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+void FileListBox::focusInEvent(QFocusEvent *event)
 {
-    // Focus alone makes the first name current without selecting it; as in a list box, the
-    // first arrow then selects that name instead of stepping past it.
+    QListView::focusInEvent(event);
+    // Focus makes the first name current without selecting it, so the first arrow would step
+    // past it; as in a list box, the first arrow selects the first name instead.
     const QModelIndex current = currentIndex();
     if (current.isValid() && !selectionModel()->isSelected(current))
-        return current;
-    return QListView::moveCursor(cursorAction, modifiers);
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 } // namespace shell

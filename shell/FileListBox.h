@@ -12,7 +12,7 @@ class QStringListModel;
 namespace shell {
 
 // A list box bound to a folder: the names of its files, one selectable at a time. The view keeps
-// no item objects, so a folder of many thousand day files lists as fast as a few.
+// no item objects, so thousands of day files cost little beyond reading the folder.
 class FileListBox : public QListView
 {
 public:
@@ -29,7 +29,7 @@ public:
     int ListCount() const;
 
 protected:
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QStringListModel *m_model;
