@@ -2,6 +2,7 @@
 
 #include "shell/Controls.h"
 #include "shell/Messages.h"
+#include "store/Password.h"
 #include "store/Store.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ private:
 
 const char dayFile[] = "date/notes/archive/001. 02.04.2012";
 
+const QString password = QStringLiteral("Ключ-7q");
+
 } // namespace
 
 class tst_addnote : public QObject
@@ -85,6 +88,7 @@ class tst_addnote : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
 
     void roadOfTwoEntriesOnOneDay();
@@ -100,7 +104,17 @@ private slots:
     void refusedOrFailedSaveKeepsTheText();
     void readerCountsUnseenAndIsLeftClosed_data();
     void readerCountsUnseenAndIsLeftClosed();
+    void missingArchiveEndsTheProgram();
+
+private:
+    QByteArray m_passwordHash;
 };
+
+void tst_addnote::initTestCase()
+{
+    m_passwordHash = store::hashPassword(password);
+    QVERIFY(!m_passwordHash.isEmpty());
+}
 
 void tst_addnote::cleanup()
 {
@@ -112,12 +126,14 @@ void tst_addnote::roadOfTwoEntriesOnOneDay()
 {
     ProgramFixture program;
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    program.writeFile(QStringLiteral("lumidary.ini"),
+                      "[password]\nhash=\"" + m_passwordHash + "\"\n");
     program.Show(QStringLiteral("Form1"));
     program.click(QStringLiteral("Form1"), 0);
     QCOMPARE(program.loaded(), QStringList{"PassForm"});
-    // As the gate does once the password matched.
-    program.Show(QStringLiteral("addnote"));
-    program.shell.Close(QStringLiteral("PassForm"));
+    type(control<QWidget>(program.screen(QStringLiteral("PassForm")), QStringLiteral("Text1")),
+         password);
+    program.click(QStringLiteral("PassForm"), 0);
 
     QWidget *add = program.screen(QStringLiteral("addnote"));
     QCOMPARE(program.loaded(), QStringList{"addnote"});
@@ -349,6 +365,20 @@ void tst_addnote::readerCountsUnseenAndIsLeftClosed()
     QVERIFY(label(program.screen(QStringLiteral("addnote")), QStringLiteral("Label3"))
                 ->text()
                 .contains(QStringLiteral(" и ты уже сегодня у нас писал.")));
+}
+
+void tst_addnote::missingArchiveEndsTheProgram()
+{
+    ProgramFixture program;
+    program.Show(QStringLiteral("Form1"));
+    QVERIFY(QDir(program.archive()).removeRecursively());
+    const QByteArray before = program.snapshot();
+    QVERIFY(!program.Show(QStringLiteral("addnote")));
+    QCOMPARE(program.messages.size(), 1);
+    QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
+    QVERIFY(program.messages.first().text.contains(QDir::toNativeSeparators(program.archive())));
+    QCOMPARE(program.quits, 1);
+    QCOMPARE(program.snapshot(), before);
 }
 
 QTEST_MAIN(tst_addnote)
