@@ -195,12 +195,38 @@ bool settle(QWidget *screen, int files)
     return false;
 }
 
+// Showing a screen until its first frame is painted: what the user waits for. Work the screen
+// leaves for later is not in it; the Listed figures below count that too.
+void showAndPaint(Program &program, const QString &name)
+{
+    if (QWidget *screen = program.Show(name))
+        screen->repaint();
+}
+
 void Reader_Load(benchmark::State &state)
 {
     const int files = int(state.range(0));
     Program program(diaryOf(files));
     for (auto _ : state) {
-        if (!settle(program.Show(QStringLiteral("readnote")), files)) {
+        showAndPaint(program, QStringLiteral("readnote"));
+        state.PauseTiming();
+        if (!settle(program.screen(QStringLiteral("readnote")), files))
+            state.SkipWithError("the reader did not list the day files");
+        program.close(QStringLiteral("readnote"));
+        state.ResumeTiming();
+    }
+    program.check(state);
+}
+BENCHMARK(Reader_Load)->Arg(0)->Arg(10)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Until the reader's list shows every day file.
+void Reader_Listed(benchmark::State &state)
+{
+    const int files = int(state.range(0));
+    Program program(diaryOf(files));
+    for (auto _ : state) {
+        showAndPaint(program, QStringLiteral("readnote"));
+        if (!settle(program.screen(QStringLiteral("readnote")), files)) {
             state.SkipWithError("the reader did not list the day files");
             break;
         }
@@ -210,21 +236,37 @@ void Reader_Load(benchmark::State &state)
     }
     program.check(state);
 }
-BENCHMARK(Reader_Load)->Arg(0)->Arg(10)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Reader_Listed)->Arg(0)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void AddNote_Load(benchmark::State &state)
 {
     Program program(diaryOf(int(state.range(0))));
     for (auto _ : state) {
-        program.Show(QStringLiteral("addnote"));
-        QCoreApplication::processEvents();
+        showAndPaint(program, QStringLiteral("addnote"));
         state.PauseTiming();
+        QCoreApplication::processEvents();
         program.close(QStringLiteral("addnote"));
         state.ResumeTiming();
     }
     program.check(state);
 }
 BENCHMARK(AddNote_Load)->Arg(0)->Arg(10)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Until everything the add screen left for later has run.
+void AddNote_Settled(benchmark::State &state)
+{
+    Program program(diaryOf(int(state.range(0))));
+    for (auto _ : state) {
+        showAndPaint(program, QStringLiteral("addnote"));
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        program.close(QStringLiteral("addnote"));
+        state.ResumeTiming();
+    }
+    program.check(state);
+}
+BENCHMARK(AddNote_Settled)->Arg(0)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Opens the reader and returns the point of the first day file in its list.
 QPoint openReader(Program &program, QAbstractItemView **list)
