@@ -1,13 +1,21 @@
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
+#include "shell/Messages.h"
 #include "store/Password.h"
+#include "store/Store.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+
+#include <sys/mount.h>
 
 using namespace shell;
 
@@ -33,6 +41,87 @@ void pasteInto(QWidget *box, const QString &text)
 // As long as the box takes.
 const QString tenCharacters = QStringLiteral("Ёлка-12345");
 
+// Typed one character at a time, characters beyond the BMP included.
+void typeText(QWidget *box, const QString &text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    for (const uint cp : codePoints) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+QPlainTextEdit *textBox(QWidget *screen)
+{
+    return control<QPlainTextEdit>(screen, QStringLiteral("Text1"));
+}
+
+// The data folder on a small tmpfs of its own, so that it can be filled or made read-only for
+// real, root or not. Gone with the guard.
+class DataDisk
+{
+public:
+    explicit DataDisk(const ProgramFixture &program)
+        : m_where(QFile::encodeName(program.path(QStringLiteral("date"))))
+    {
+        m_mounted = mount("tmpfs", m_where.constData(), "tmpfs", 0, "size=512k") == 0;
+        if (m_mounted)
+            QDir(program.appPath()).mkpath(QStringLiteral("date/notes/archive"));
+    }
+    ~DataDisk()
+    {
+        if (m_mounted)
+            umount2(m_where.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    bool setReadOnly(bool readOnly)
+    {
+        return mount(nullptr,
+                     m_where.constData(),
+                     nullptr,
+                     MS_REMOUNT | (readOnly ? MS_RDONLY : 0),
+                     "size=512k")
+               == 0;
+    }
+    bool fill()
+    {
+        QFile filler(QFile::decodeName(m_where) + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        return true;
+    }
+    void empty() { QFile::remove(QFile::decodeName(m_where) + QStringLiteral("/filler")); }
+
+private:
+    QByteArray m_where;
+    bool m_mounted = false;
+};
+
+// Each screen that saves: where its file is, and how the user gets to type into it.
+struct Saver
+{
+    QString screen;
+    QString file;
+    int saveItem;
+};
+
+const QString dayFile = QStringLiteral("date/notes/archive/001. 02.04.2012");
+const QByteArray oldDay = "[10:00:00]\r\n\xd3\xf2\xf0\xee\r\n\r\n\r\n"; // Утро
+
+// Opens the screen on its old file and returns its text box.
+QPlainTextEdit *openSaver(ProgramFixture &program, const QString &screen)
+{
+    if (screen == QLatin1String("addnote"))
+        return textBox(program.Show(screen));
+    return nullptr;
+}
+
 } // namespace
 
 class tst_robust_screens : public QObject
@@ -45,6 +134,8 @@ private slots:
 
     void passwordOfTheBoxLengthOrPastedLonger_data();
     void passwordOfTheBoxLengthOrPastedLonger();
+    void failedSaveKeepsScreenTextAndFile_data();
+    void failedSaveKeepsScreenTextAndFile();
 
 private:
     QByteArray m_tenCharacterHash;
@@ -103,6 +194,78 @@ void tst_robust_screens::passwordOfTheBoxLengthOrPastedLonger()
     program.click(QStringLiteral("PassForm"), 0);
     QCOMPARE(program.loaded(), QStringList{opens ? "addnote" : "PassForm"});
     QVERIFY(program.messages.isEmpty());
+}
+
+void tst_robust_screens::failedSaveKeepsScreenTextAndFile_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("saveItem");
+    QTest::addColumn<QString>("fault");
+    const QList<Saver> savers = {{QStringLiteral("addnote"), dayFile, 0}};
+    for (const Saver &saver : savers) {
+        for (const char *fault : {"full disk", "read-only disk", "text outside Windows-1251"})
+            QTest::addRow("%s, %s", qPrintable(saver.screen), fault)
+                << saver.screen << saver.file << saver.saveItem << QString::fromLatin1(fault);
+    }
+}
+
+void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, file);
+    QFETCH(int, saveItem);
+    QFETCH(QString, fault);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    DataDisk disk(program);
+    const bool unencodable = fault.contains(QLatin1String("1251"));
+    if (!unencodable && !disk.mounted())
+        QSKIP("no tmpfs can be mounted here, so no disk can be filled or made read-only");
+    program.writeFile(file, oldDay);
+
+    QPlainTextEdit *box = openSaver(program, screen);
+    QVERIFY(box);
+    const QString typed = unencodable ? QStringLiteral("Вечер 😀 и ∞") : QStringLiteral("Вечер");
+    typeText(box, typed);
+    const QString shown = box->toPlainText();
+    QVERIFY(shown.contains(typed));
+    if (fault == QLatin1String("full disk"))
+        QVERIFY(disk.fill());
+    else if (fault == QLatin1String("read-only disk"))
+        QVERIFY(disk.setReadOnly(true));
+    program.click(screen, saveItem);
+
+    QCOMPARE(program.messages.size(), 1);
+    const QString message = program.messages.first().text;
+    const QString path = QDir::toNativeSeparators(program.path(file));
+    if (unencodable)
+        QCOMPARE(message, saveFailureText({path, {}, QStringLiteral("😀∞")}));
+    else
+        QVERIFY2(message.startsWith(saveFailureText({path, {}, {}}).section(u'(', 0, 0)),
+                 qPrintable(message));
+    QCOMPARE(program.loaded(), QStringList{screen});
+    QVERIFY(program.screen(screen)->isVisible());
+    QCOMPARE(box->toPlainText(), shown);
+    QCOMPARE(program.readFile(file), oldDay);
+    QCOMPARE(QDir(program.path(QStringLiteral("date/notes/archive")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             file.startsWith(QLatin1String("date/notes/archive/"))
+                 ? QStringList{file.section(u'/', -1)}
+                 : QStringList());
+    QCOMPARE(program.quits, 0);
+
+    // Mended, the same screen saves what is in its box.
+    if (unencodable) {
+        box->setPlainText(QString(shown).remove(QStringLiteral("😀")).remove(u'∞'));
+    } else {
+        disk.setReadOnly(false);
+        disk.empty();
+    }
+    program.click(screen, saveItem);
+    QCOMPARE(program.messages.size(), 1);
+    QVERIFY(program.readFile(file) != oldDay);
+    QVERIFY(program.readFile(file).contains("\xc2\xe5\xf7\xe5\xf0")); // Вечер
 }
 
 QTEST_MAIN(tst_robust_screens)
