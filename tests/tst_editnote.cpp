@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QScrollBar>
+#include <QListView>
 #include <QTest>
 
 using namespace shell;
@@ -37,6 +37,24 @@ QString shownText(ProgramFixture &program, const QString &name)
     return store::load(program.archive() + QLatin1Char('/') + name).text;
 }
 
+QListView *fileList(ProgramFixture &program)
+{
+    return control<QListView>(program.screen(QStringLiteral("readnote")), QStringLiteral("File1"));
+}
+
+// Selects a day file in the reader by a click on its row, and then the edit icon.
+void editFromReader(ProgramFixture &program, int row)
+{
+    QListView *list = fileList(program);
+    QVERIFY(list);
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    auto *icon
+        = control<QLabel>(program.screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
+    QVERIFY(icon);
+    QTest::mouseClick(icon, Qt::LeftButton);
+}
+
 const QString dayFile = QStringLiteral("001. 02.04.2012");
 const QString dayPath = QStringLiteral("date/notes/archive/001. 02.04.2012");
 
@@ -58,6 +76,9 @@ private slots:
     void goingBackWritesNothing();
     void refusedSaveKeepsTheEditorAndTheFile_data();
     void refusedSaveKeepsTheEditorAndTheFile();
+    void editorReceivesTheSelectedFileFromTheReader();
+    void eitherItemReturnsToAReaderWithNothingSelected_data();
+    void eitherItemReturnsToAReaderWithNothingSelected();
 };
 
 void tst_editnote::cleanup()
@@ -236,6 +257,53 @@ void tst_editnote::refusedSaveKeepsTheEditorAndTheFile()
     QCOMPARE(program.loaded(), QStringList{"EditNote"});
     QCOMPARE(box->Text(), text);
     QCOMPARE(program.quits, 0);
+}
+
+void tst_editnote::editorReceivesTheSelectedFileFromTheReader()
+{
+    ProgramFixture program;
+    const QByteArray second(
+        "[12:30:00]\r\n\xc2\xf2\xee\xf0\xee\xe9\xa0\xe4\xe5\xed\xfc\r\n\r\n\r\n");
+    program.writeFile(dayPath, "[10:00:00]\r\nfirst\r\n\r\n\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), second);
+    program.Show(QStringLiteral("readnote"));
+    editFromReader(program, 1);
+    QCOMPARE(program.loaded(), QStringList{"EditNote"});
+    QCOMPARE(tag(control<QLabel>(program.screen(editor), QStringLiteral("Label3"))),
+             QStringLiteral("002. 03.04.2012"));
+    QCOMPARE(editorText(program)->Text(), store::decode(second.chopped(2)));
+
+    // Saved unchanged, the file keeps its bytes.
+    program.click(editor, 0);
+    QCOMPARE(program.readFile(QStringLiteral("date/notes/archive/002. 03.04.2012")), second);
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_editnote::eitherItemReturnsToAReaderWithNothingSelected_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("save") << 0;
+    QTest::newRow("back") << 1;
+}
+
+void tst_editnote::eitherItemReturnsToAReaderWithNothingSelected()
+{
+    QFETCH(int, index);
+    ProgramFixture program;
+    program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
+    program.Show(QStringLiteral("readnote"));
+    editFromReader(program, 0);
+    QCOMPARE(program.loaded(), QStringList{"EditNote"});
+    program.click(editor, index);
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+    QListView *list = fileList(program);
+    QVERIFY(list);
+    QCOMPARE(list->model()->rowCount(), 1);
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+    auto *viewer
+        = control<TextBox>(program.screen(QStringLiteral("readnote")), QStringLiteral("Text1"));
+    QVERIFY(viewer);
+    QVERIFY(viewer->Text().startsWith(QStringLiteral("Выберите из списка слева дату")));
 }
 
 QTEST_MAIN(tst_editnote)
