@@ -117,9 +117,19 @@ const QByteArray oldDay = "[10:00:00]\r\n\xd3\xf2\xf0\xee\r\n\r\n\r\n"; // Ут�
 // Opens the screen on its old file and returns its text box.
 QPlainTextEdit *openSaver(ProgramFixture &program, const QString &screen)
 {
-    if (screen == QLatin1String("addnote"))
+    if (screen != QLatin1String("EditNote"))
         return textBox(program.Show(screen));
-    return nullptr;
+    // The editor as the user reaches it: the day file selected in the reader, then the icon.
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    auto *list = control<QAbstractItemView>(reader, QStringLiteral("File1"));
+    if (!list || list->model()->rowCount() != 1)
+        return nullptr;
+    QTest::mouseClick(list->viewport(),
+                      Qt::LeftButton,
+                      {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    QTest::mouseClick(control<QWidget>(reader, QStringLiteral("Picture1")), Qt::LeftButton);
+    return textBox(program.screen(QStringLiteral("EditNote")));
 }
 
 } // namespace
@@ -202,10 +212,14 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("saveItem");
     QTest::addColumn<QString>("fault");
-    const QList<Saver> savers = {{QStringLiteral("addnote"), dayFile, 0}};
+    const QList<Saver> savers
+        = {{QStringLiteral("addnote"), dayFile, 0},
+           {QStringLiteral("EditNote"), dayFile, 0},
+           {QStringLiteral("lumidary"), QStringLiteral("date/notes/note"), 0},
+           {QStringLiteral("lumidary"), QStringLiteral("date/notes/note"), 1}};
     for (const Saver &saver : savers) {
         for (const char *fault : {"full disk", "read-only disk", "text outside Windows-1251"})
-            QTest::addRow("%s, %s", qPrintable(saver.screen), fault)
+            QTest::addRow("%s item %d, %s", qPrintable(saver.screen), saver.saveItem, fault)
                 << saver.screen << saver.file << saver.saveItem << QString::fromLatin1(fault);
     }
 }
@@ -234,6 +248,7 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
         QVERIFY(disk.fill());
     else if (fault == QLatin1String("read-only disk"))
         QVERIFY(disk.setReadOnly(true));
+    const QByteArray before = program.snapshot();
     program.click(screen, saveItem);
 
     QCOMPARE(program.messages.size(), 1);
@@ -248,11 +263,7 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QVERIFY(program.screen(screen)->isVisible());
     QCOMPARE(box->toPlainText(), shown);
     QCOMPARE(program.readFile(file), oldDay);
-    QCOMPARE(QDir(program.path(QStringLiteral("date/notes/archive")))
-                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             file.startsWith(QLatin1String("date/notes/archive/"))
-                 ? QStringList{file.section(u'/', -1)}
-                 : QStringList());
+    QCOMPARE(program.snapshot(), before); // nothing else written, nothing left behind
     QCOMPARE(program.quits, 0);
 
     // Mended, the same screen saves what is in its box.
