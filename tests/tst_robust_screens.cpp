@@ -146,6 +146,7 @@ private slots:
     void passwordOfTheBoxLengthOrPastedLonger();
     void failedSaveKeepsScreenTextAndFile_data();
     void failedSaveKeepsScreenTextAndFile();
+    void everyByteOfADayFileSurvivesViewingAndAnUneditedSave();
 
 private:
     QByteArray m_tenCharacterHash;
@@ -277,6 +278,32 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QCOMPARE(program.messages.size(), 1);
     QVERIFY(program.readFile(file) != oldDay);
     QVERIFY(program.readFile(file).contains("\xc2\xe5\xf7\xe5\xf0")); // Вечер
+}
+
+void tst_robust_screens::everyByteOfADayFileSurvivesViewingAndAnUneditedSave()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    // NUL, control characters, the no-break space and every letter, sixteen to a line.
+    QByteArray bytes = "[10:00:00]\r\n";
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            bytes += char(b);
+        if (b % 16 == 15)
+            bytes += "\r\n";
+    }
+    bytes += "\r\n\r\n\r\n";
+    program.writeFile(dayFile, bytes);
+
+    QPlainTextEdit *editor = openSaver(program, QStringLiteral("EditNote"));
+    QVERIFY(editor);
+    auto *box = dynamic_cast<TextBox *>(editor);
+    QVERIFY(box);
+    QCOMPARE(box->Text(), store::decode(bytes.chopped(2)));
+    program.click(QStringLiteral("EditNote"), 0);
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+    QCOMPARE(program.readFile(dayFile), bytes);
 }
 
 QTEST_MAIN(tst_robust_screens)
