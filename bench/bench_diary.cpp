@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <map>
 #include <memory>
 
@@ -388,6 +389,10 @@ BENCHMARK(AddNote_SaveInFront)->Arg(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {
+    // Large blocks stay with the program between iterations instead of going back to the system
+    // and faulting in afresh: that cost depends on what ran before, and would blur every ratio.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

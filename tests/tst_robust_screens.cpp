@@ -147,6 +147,7 @@ private slots:
     void failedSaveKeepsScreenTextAndFile_data();
     void failedSaveKeepsScreenTextAndFile();
     void everyByteOfADayFileSurvivesViewingAndAnUneditedSave();
+    void longTextKeepsEveryLineThroughTheTextBox();
 
 private:
     QByteArray m_tenCharacterHash;
@@ -304,6 +305,33 @@ void tst_robust_screens::everyByteOfADayFileSurvivesViewingAndAnUneditedSave()
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(program.loaded(), QStringList{"readnote"});
     QCOMPARE(program.readFile(dayFile), bytes);
+}
+
+void tst_robust_screens::longTextKeepsEveryLineThroughTheTextBox()
+{
+    // Long enough that the box groups its lines into several blocks.
+    QStringList lines;
+    for (int n = 0; n < 200; ++n)
+        lines << (n % 7 == 3 ? QString() : QStringLiteral("строка %1").arg(n));
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
+    QWidget window;
+    window.resize(400, 300);
+    TextBox box(&window, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    box.setGeometry(0, 0, 400, 300);
+    window.show();
+    box.setText(text);
+    QCOMPARE(box.Text(), text);
+    QCOMPARE(box.toPlainText(),
+             QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    // Each line is a line for the keyboard too, across the blocks: a break typed at the start
+    // of line 130 lands exactly there.
+    box.moveCursor(QTextCursor::Start);
+    for (int n = 0; n < 130; ++n)
+        box.moveCursor(QTextCursor::Down);
+    QTest::keyClick(&box, Qt::Key_Return);
+    lines.insert(130, QString());
+    QCOMPARE(box.Text(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n"));
 }
 
 QTEST_MAIN(tst_robust_screens)
