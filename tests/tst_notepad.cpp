@@ -27,12 +27,10 @@ TextBox *openFromMenu(ProgramFixture &program)
     return noteText(program);
 }
 
-// Key presses carrying Cyrillic text; QTest::keyClicks() speaks ASCII only.
 void type(TextBox *box, const QString &text)
 {
     box->moveCursor(QTextCursor::End);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    ProgramFixture::typeInto(box, text);
 }
 
 } // namespace
