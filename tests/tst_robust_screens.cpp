@@ -21,17 +21,6 @@ using namespace shell;
 
 namespace {
 
-// Typed as a keyboard delivers it; QTest's key clicks speak only ASCII.
-void typeInto(QWidget *box, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 void pasteInto(QWidget *box, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
@@ -41,7 +30,7 @@ void pasteInto(QWidget *box, const QString &text)
 // As long as the box takes.
 const QString tenCharacters = QStringLiteral("Ёлка-12345");
 
-// Typed one character at a time, characters beyond the BMP included.
+// Typed one character a key, characters beyond the BMP included (as one key, not two halves).
 void typeText(QWidget *box, const QString &text)
 {
     const QList<uint> codePoints = text.toUcs4();
@@ -200,7 +189,7 @@ void tst_robust_screens::passwordOfTheBoxLengthOrPastedLonger()
     if (pasted)
         pasteInto(box, entered);
     else
-        typeInto(box, entered);
+        ProgramFixture::typeInto(box, entered);
     QCOMPARE(box->text(), kept);
 
     program.click(QStringLiteral("PassForm"), 0);
