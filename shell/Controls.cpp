@@ -97,10 +97,25 @@ TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
 QString TextBox::Text() const
 {
     // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return store::toCrLf(text);
+    // Every kind of line break becomes CR LF, in one pass: a long text has many.
+    const QString raw = document()->toRawText();
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    QString text(raw.size() * 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    const QChar *in = raw.constData();
+    const QChar *const end = in + raw.size();
+    for (; in != end; ++in) {
+        if (isBreak(*in)) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else if (*in != u'\r' || in + 1 == end || !isBreak(in[1])) {
+            *out++ = *in;
+        }
+    }
+    text.truncate(out - text.constData());
+    return text;
 }
 
 void TextBox::setText(const QString &crLfText)
