@@ -117,8 +117,9 @@ void readnote::Picture1_Click()
     QWidget *editor = shell().Show(QStringLiteral("EditNote"));
     if (auto *label = control<QWidget>(editor, QStringLiteral("Label3")))
         setTag(label, name);
-    if (auto *box = control<QPlainTextEdit>(editor, QStringLiteral("Text1")))
-        box->setPlainText(store::fromCrLf(text));
+    // Through the text box's own setText(), which shows a long day file quickly.
+    if (auto *box = control<TextBox>(editor, QStringLiteral("Text1")))
+        box->setText(text);
     shell().Close(QStringLiteral("readnote"));
 }
 
