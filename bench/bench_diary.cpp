@@ -145,37 +145,6 @@ void Part_TextBoxShow(benchmark::State &state)
 }
 BENCHMARK(Part_TextBoxShow)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// The same with the text handed over in one pass and its lines grouped 64 to a block (line
-// separators within a block): a text document pays per block, not per character.
-void Part_TextBoxShowGrouped(benchmark::State &state)
-{
-    const QString text = store::load(dayFileOf(diaryWithDayOf(state.range(0) << 20))).text;
-    for (auto _ : state) {
-        QWidget window;
-        window.resize(441, 392);
-        auto *box = new shell::TextBox(
-            &window, QStringLiteral("Text1"), shell::TextBox::VerticalScrollBar);
-        box->setCentred(true);
-        box->setLocked(true);
-        box->setGeometry(128, 16, 305, 369);
-        window.show();
-        QString grouped(text.size(), Qt::Uninitialized);
-        QChar *out = grouped.data();
-        const QChar *in = text.constData();
-        const QChar *end = in + text.size();
-        int lines = 0;
-        for (; in != end; ++in) {
-            if (*in == u'\r' && in + 1 != end && in[1] == u'\n')
-                continue;
-            *out++ = *in == u'\n' && ++lines % 64 != 0 ? QChar(QChar::LineSeparator) : *in;
-        }
-        grouped.truncate(out - grouped.constData());
-        box->setPlainText(grouped);
-        QCoreApplication::processEvents();
-    }
-}
-BENCHMARK(Part_TextBoxShowGrouped)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-
 // The program pointed at a prepared folder. The main menu stays open underneath, so the program
 // lives on while the measured screens come and go.
 class Program

@@ -3,10 +3,16 @@ import json
 import sys
 
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+# The median of the repetitions where there are several, else the one run.
 results = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("run_type", "iteration") == "iteration" and "error_occurred" not in b:
-        results[b["name"]] = b["real_time"] * UNIT[b["time_unit"]]
+    if "error_occurred" in b:
+        continue
+    name = b.get("run_name", b["name"])
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+        results[name] = b["real_time"] * UNIT[b["time_unit"]]
+    elif b.get("run_type", "iteration") == "iteration":
+        results.setdefault(name, b["real_time"] * UNIT[b["time_unit"]])
 
 
 def ratio(label, name, floor, goal=None):
@@ -18,7 +24,7 @@ def ratio(label, name, floor, goal=None):
     print(f"  {label:<44} {results[name]:9.2f} ms / {results[floor]:9.2f} ms = {r:6.2f}{verdict}")
 
 
-print("Against the goals (real time):")
+print("Against the goals (real time, median of the repetitions):")
 ratio("reader load, 3,650 vs 0 day files", "Reader_Load/3650", "Reader_Load/0", 1.5)
 ratio("add screen load, 3,650 vs 0 day files", "AddNote_Load/3650", "AddNote_Load/0", 1.5)
 ratio("showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10", "Floor_ReadDayFile/10", 5)
