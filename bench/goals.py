@@ -6,7 +6,7 @@ UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # The median of the repetitions where there are several, else the one run.
 results = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if "error_occurred" in b:
+    if b.get("error_occurred"):
         continue
     name = b.get("run_name", b["name"])
     if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
