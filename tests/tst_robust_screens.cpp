@@ -209,7 +209,10 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile_data()
            {QStringLiteral("lumidary"), QStringLiteral("date/notes/note"), 0},
            {QStringLiteral("lumidary"), QStringLiteral("date/notes/note"), 1}};
     for (const Saver &saver : savers) {
-        for (const char *fault : {"full disk", "read-only disk", "text outside Windows-1251"})
+        for (const char *fault : {"full disk",
+                                  "read-only disk",
+                                  "file replaced by a folder",
+                                  "text outside Windows-1251"})
             QTest::addRow("%s item %d, %s", qPrintable(saver.screen), saver.saveItem, fault)
                 << saver.screen << saver.file << saver.saveItem << QString::fromLatin1(fault);
     }
@@ -225,7 +228,8 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     DataDisk disk(program);
     const bool unencodable = fault.contains(QLatin1String("1251"));
-    if (!unencodable && !disk.mounted())
+    const bool folder = fault.contains(QLatin1String("folder"));
+    if (!unencodable && !folder && !disk.mounted())
         QSKIP("no tmpfs can be mounted here, so no disk can be filled or made read-only");
     program.writeFile(file, oldDay);
 
@@ -239,6 +243,12 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
         QVERIFY(disk.fill());
     else if (fault == QLatin1String("read-only disk"))
         QVERIFY(disk.setReadOnly(true));
+    if (folder) {
+        // Someone else's folder now stands where the file was, with a file of its own.
+        QVERIFY(QFile::remove(program.path(file)));
+        QVERIFY(QDir().mkpath(program.path(file)));
+        program.writeFile(file + QStringLiteral("/mine"), "kept");
+    }
     const QByteArray before = program.snapshot();
     program.click(screen, saveItem);
 
@@ -253,13 +263,16 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QCOMPARE(program.loaded(), QStringList{screen});
     QVERIFY(program.screen(screen)->isVisible());
     QCOMPARE(box->toPlainText(), shown);
-    QCOMPARE(program.readFile(file), oldDay);
+    if (!folder)
+        QCOMPARE(program.readFile(file), oldDay);
     QCOMPARE(program.snapshot(), before); // nothing else written, nothing left behind
     QCOMPARE(program.quits, 0);
 
     // Mended, the same screen saves what is in its box.
     if (unencodable) {
         box->setPlainText(QString(shown).remove(QStringLiteral("😀")).remove(u'∞'));
+    } else if (folder) {
+        QVERIFY(QDir(program.path(file)).removeRecursively());
     } else {
         disk.setReadOnly(false);
         disk.empty();
