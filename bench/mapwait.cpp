@@ -1,6 +1,8 @@
-// Starts a program and reports, as "<milliseconds> <kilobytes> <title>", the time from its start
-// until its first top-level window is mapped on the X display, its peak resident memory up to a
-// short while later, and the title of that window.
+// Starts a program and reports, as "<mapped ms> <painted ms> <kilobytes> <title>", the time from
+// its start until its first top-level window is mapped on the X display and until the first
+// drawing into that window arrives, its peak resident memory up to a short while later, and the
+// title of that window.
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -58,30 +60,56 @@ int main(int argc, char *argv[])
         connection,
         xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask));
 
+    // Drawing is watched on every top-level window from its creation, so none is missed.
+    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(connection, &xcb_damage_id);
+    if (!damage || !damage->present) {
+        std::fprintf(stderr, "mapwait: the display has no DAMAGE extension\n");
+        return 2;
+    }
+    std::free(xcb_damage_query_version_reply(
+        connection, xcb_damage_query_version(connection, 1, 1), nullptr));
+    const uint8_t damageNotify = damage->first_event + XCB_DAMAGE_NOTIFY;
+
     const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
     const pid_t pid = fork();
     if (pid == 0) {
         execv(argv[1], argv + 1);
         _exit(127);
     }
     double milliseconds = -1;
+    double painted = -1;
     xcb_window_t mapped = 0;
     pollfd wait = {xcb_get_file_descriptor(connection), POLLIN, 0};
-    while (milliseconds < 0) {
+    while (painted < 0) {
+        xcb_flush(connection);
         xcb_generic_event_t *event = xcb_poll_for_event(connection);
         if (!event) {
             if (xcb_connection_has_error(connection) || poll(&wait, 1, 20000) <= 0)
                 break;
             continue;
         }
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
+            if (created->parent == root)
+                xcb_damage_create(connection,
+                                  xcb_generate_id(connection),
+                                  created->window,
+                                  XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        } else if (type == XCB_MAP_NOTIFY && milliseconds < 0) {
             const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
             if (map->event == root && !map->override_redirect) {
                 mapped = map->window;
-                milliseconds = std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count();
+                milliseconds = elapsed();
             }
+        } else if (type == damageNotify && milliseconds >= 0) {
+            const auto *drawn = reinterpret_cast<xcb_damage_notify_event_t *>(event);
+            if (drawn->drawable == mapped)
+                painted = elapsed();
         }
         std::free(event);
     }
@@ -93,10 +121,10 @@ int main(int argc, char *argv[])
     rusage usage = {};
     wait4(pid, &status, 0, &usage);
     xcb_disconnect(connection);
-    if (milliseconds < 0) {
-        std::fprintf(stderr, "mapwait: %s mapped no window\n", argv[1]);
+    if (painted < 0) {
+        std::fprintf(stderr, "mapwait: %s mapped and painted no window\n", argv[1]);
         return 1;
     }
-    std::printf("%.1f %ld %s\n", milliseconds, usage.ru_maxrss, title.c_str());
+    std::printf("%.1f %.1f %ld %s\n", milliseconds, painted, usage.ru_maxrss, title.c_str());
     return 0;
 }
