@@ -348,3 +348,57 @@ $(od -c "$2" | head -20)"
 cp1251() {
     printf '%s' "${1//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t CP1251
 }
+
+# The access password as shipped.
+e2e_password=${E2E_PASSWORD:-123456}
+
+# e2e_click_at X Y: a click at a point of the current screen's client area, in pixels.
+e2e_click_at() {
+    xdotool mousemove --sync "$((win_x + $1))" "$((win_y + $2))" click 1
+}
+
+# e2e_go NAME: walks a freshly started program from its main menu to the screen NAME the way a
+# user does. The editor is reached through the first day file in the reader's list.
+e2e_go() {
+    case $1 in
+    Form1) e2e_screen Form1 ;;
+    PassForm | lumidary)
+        e2e_screen Form1
+        e2e_click "$([ "$1" = PassForm ] && echo 0 || echo 4)"
+        e2e_screen "$1"
+        ;;
+    addnote | readnote)
+        e2e_go PassForm
+        [ "$1" = addnote ] || {
+            e2e_click 1
+            e2e_screen Form1
+            e2e_click 1
+            e2e_screen PassForm
+        }
+        e2e_click Text1
+        xdotool type --clearmodifiers -- "$e2e_password"
+        e2e_click 0
+        e2e_screen "$1"
+        ;;
+    news)
+        e2e_go addnote
+        e2e_enter Text1 "Запись, чтобы дойти до конца"
+        e2e_click 0
+        e2e_screen news
+        ;;
+    EditNote)
+        e2e_go readnote
+        e2e_click_first_day_file
+        e2e_click Picture1
+        e2e_screen EditNote
+        ;;
+    *) e2e_fail "no way to $1" ;;
+    esac
+}
+
+# The first name in the reader's list.
+e2e_click_first_day_file() {
+    local -a r
+    read -r -a r <<<"${rect[readnote.File1]}"
+    e2e_click_at "$(($(px "${r[0]}") + 20))" "$(($(px "${r[1]}") + 8))"
+}
