@@ -290,10 +290,13 @@ e2e_grab() {
             +repage "$2"
 }
 
-# The whole text of the focused text box, through the clipboard, with its line breaks as "\n".
-e2e_box_text() {
+# e2e_read_box: the whole text of the focused text box into $box_text, through the clipboard,
+# with its line breaks as "\n" and every trailing one kept.
+e2e_read_box() {
+    printf '' | xclip -selection clipboard
     xdotool key --clearmodifiers ctrl+a ctrl+c
-    xclip -selection clipboard -o 2>/dev/null
+    box_text=$(xclip -selection clipboard -o 2>/dev/null && echo .)
+    box_text=${box_text%.}
 }
 
 # e2e_type TEXT: types text into the focused control; a line break is the Return key.
@@ -313,17 +316,20 @@ e2e_type() {
 e2e_enter() {
     local control=$1 text=$2 before
     e2e_click "$control"
-    before=$(e2e_box_text)
+    e2e_read_box
+    before=$box_text
     xdotool key --clearmodifiers ctrl+End
     e2e_type "$text"
     for _ in 1 2; do
-        [ "$(e2e_box_text)" = "$before$text" ] && return 0
+        e2e_read_box
+        [ "$box_text" = "$before$text" ] && return 0
         echo "note: typing into $current.$control went wrong, typing it again" >&2
         xdotool key --clearmodifiers ctrl+a BackSpace
         e2e_type "$before$text"
     done
-    [ "$(e2e_box_text)" = "$before$text" ] \
-        || e2e_fail "could not type '$text' into $current.$control (it holds '$(e2e_box_text)')"
+    e2e_read_box
+    [ "$box_text" = "$before$text" ] \
+        || e2e_fail "could not type '$text' into $current.$control (it holds '$box_text')"
 }
 
 # Names, sizes and checksums of everything in the program folder, to show nothing was written.
