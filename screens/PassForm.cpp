@@ -1,7 +1,101 @@
 #include "PassForm.h"
 
-PassForm::PassForm(shell::Shell &shell)
+#include "platform/Platform.h"
+#include "shell/Controls.h"
+#include "shell/MenuLabels.h"
+#include "shell/Shell.h"
+#include "store/Password.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace shell;
+
+namespace {
+
+// Why the gate cannot open, and what sets the password.
+QString noPasswordText(const store::PasswordHash &setting)
+{
+    QString why;
+    switch (setting.status) {
+    case store::PasswordHash::Missing:
+        why = QStringLiteral("Файл настроек\n%1\nне найден, поэтому пароль доступа не задан.")
+                  .arg(setting.failure.path);
+        break;
+    case store::PasswordHash::Unreadable:
+        why = QStringLiteral("Не удалось прочитать файл настроек\n%1\n(%2).")
+                  .arg(setting.failure.path, setting.failure.reason);
+        break;
+    default:
+        why = QStringLiteral("В файле настроек\n%1\nнет пароля доступа или он испорчен.")
+                  .arg(setting.failure.path);
+        break;
+    }
+    const QString command
+        = QDir::toNativeSeparators(platform::AppPath() + QStringLiteral("/lumidary-passwd"));
+    return why + QStringLiteral("\nЗадайте пароль командой\n%1").arg(command);
+}
+
+} // namespace
+
+PassForm::PassForm(Shell &shell)
     : Screen(shell, QStringLiteral("PassForm"))
 {
     setDesign(QStringLiteral("Lumidary#ChangePassLogin"), 4455, 2340, 4230, 3660);
+
+    Label2 = new QLabel(QStringLiteral("По какой-то причине программе пришлось спросить"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAlignment(Qt::AlignCenter);
+    place(Label2, 220, 240, 4035, 435);
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setEchoMode(QLineEdit::Password);
+    // The mask character is the style's to choose; this is the one documented way to name it.
+    Text1->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 35; }"));
+    Text1->setMaxLength(store::maxPasswordLength);
+    Text1->setAlignment(Qt::AlignCenter);
+    setTag(Text1, QString());
+    place(Text1, 240, 720, 3975, 375);
+
+    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1->add(0, QStringLiteral("Я ввёл и готов проследовать дальше."), 240, 1200, 3975);
+    Label1->add(1, QStringLiteral("Я не знаю пароль и хочу вернуться."), 240, 1560, 3975);
+}
+
+void PassForm::Form_Load()
+{
+    Label2->setText(QStringLiteral("По какой-то причине программе пришлось спросить") + u'\n'
+                    + QStringLiteral("у Вас пароль. Если знаете пароль — введите его."));
+}
+
+void PassForm::Label1_Click(int index)
+{
+    switch (index) {
+    case 0: {
+        // Read at the click, not at load: the gate costs nothing until it is used.
+        const store::PasswordHash setting
+            = store::readPasswordHash(store::settingsFile(platform::AppPath()));
+        if (setting.status != store::PasswordHash::Ok) {
+            platform::MsgBox(noPasswordText(setting), platform::MsgIcon::Critical);
+            return;
+        }
+        if (!store::verifyPassword(setting.hash, Text1->text()))
+            return;
+        const QString target = tag(Text1);
+        if (target == QLatin1String("readnote"))
+            shell().Show(QStringLiteral("readnote"));
+        else if (target == QLatin1String("addnote"))
+            shell().Show(QStringLiteral("addnote"));
+        else
+            return; // nowhere to go: closing would end the program
+        shell().Close(QStringLiteral("PassForm"));
+        break;
+    }
+    case 1:
+        shell().Show(QStringLiteral("Form1"));
+        shell().Close(QStringLiteral("PassForm"));
+        break;
+    }
 }

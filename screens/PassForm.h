@@ -2,6 +2,13 @@
 
 #include "shell/Screen.h"
 
+class QLabel;
+class QLineEdit;
+
+namespace shell {
+class MenuLabels;
+}
+
 // The password gate in front of the diary.
 class PassForm : public shell::Screen
 {
@@ -9,4 +16,13 @@ class PassForm : public shell::Screen
 
 public:
     explicit PassForm(shell::Shell &shell);
+
+    void Form_Load() override;
+
+private:
+    void Label1_Click(int index);
+
+    QLabel *Label2;
+    QLineEdit *Text1;
+    shell::MenuLabels *Label1;
 };

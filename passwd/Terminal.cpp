@@ -1,0 +1,83 @@
+#include "Terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace terminal {
+
+namespace {
+
+struct termios saved;
+volatile std::sig_atomic_t echoOff = 0;
+
+// Ctrl-C while the echo is off must not leave the user's terminal blind.
+void restoreAndDie(int signal)
+{
+    if (echoOff)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+bool inputIsTerminal()
+{
+    return isatty(STDIN_FILENO) == 1;
+}
+
+bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong)
+{
+    tooLong = false;
+    if (hidden && tcgetattr(STDIN_FILENO, &saved) == 0) {
+        struct termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        std::signal(SIGINT, restoreAndDie);
+        std::signal(SIGTERM, restoreAndDie);
+        std::signal(SIGHUP, restoreAndDie);
+        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0)
+            echoOff = 1;
+    }
+    // Only now that the echo is off: what the user types after the prompt stays unseen.
+    if (prompt) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+    }
+
+    std::size_t length = 0;
+    bool any = false;
+    char c = 0;
+    // One byte at a time, so nothing of the password is left in a stdio buffer.
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
+            break;
+        any = true;
+        if (c == '\n')
+            break;
+        if (length + 1 < size)
+            buffer[length++] = c;
+        else
+            tooLong = true;
+    }
+    c = 0;
+    if (length > 0 && buffer[length - 1] == '\r')
+        --length;
+    buffer[length] = '\0';
+
+    if (echoOff) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        echoOff = 0;
+        std::fputc('\n', stderr);
+    }
+    return any;
+}
+
+} // namespace terminal

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+// The few POSIX calls the password program needs, kept apart from everything else.
+namespace terminal {
+
+bool inputIsTerminal();
+
+// Reads one line from standard input into buffer, without its line break and NUL-terminated.
+// With hidden set, the terminal does not echo it. Returns false at end of input with nothing
+// read; tooLong tells that the line did not fit and the rest of it was dropped.
+bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong);
+
+} // namespace terminal

@@ -1,0 +1,123 @@
+#include "Terminal.h"
+
+#include "store/Password.h"
+#include "store/Store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <sodium.h>
+
+namespace {
+
+void say(FILE *stream, const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stream);
+}
+
+int refuse(const QString &text)
+{
+    say(stderr, text);
+    return 1;
+}
+
+// Why the box could never take this password, or empty when it could.
+QString whyUnusable(const QString &password, bool tooLong)
+{
+    if (password.isEmpty() && !tooLong)
+        return QStringLiteral("Пароль не может быть пустым. Пароль не изменён.");
+    if (tooLong || password.size() > store::maxPasswordLength)
+        return QStringLiteral("Пароль длиннее %1 символов: в поле пароля программы помещается не "
+                              "больше %1. Пароль не изменён.")
+            .arg(store::maxPasswordLength);
+    for (const QChar c : password) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("В пароле есть управляющие символы, их нельзя набрать в поле "
+                                  "пароля. Пароль не изменён.");
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumidary-passwd"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Задаёт пароль доступа к ежедневнику Lumidary.\n"
+                       "С терминала новый пароль читается дважды, без отображения; иначе одной "
+                       "строкой со стандартного ввода."));
+    parser.addHelpOption();
+    const QCommandLineOption settingsOption(
+        {QStringLiteral("s"), QStringLiteral("settings")},
+        QStringLiteral("Файл настроек; без этого ключа lumidary.ini рядом с этой программой."),
+        QStringLiteral("файл"));
+    parser.addOption(settingsOption);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        return refuse(QStringLiteral("Лишний аргумент: %1\n\n%2")
+                          .arg(parser.positionalArguments().first(), parser.helpText()));
+    }
+
+    const QString settingsPath
+        = QFileInfo(parser.isSet(settingsOption) ? parser.value(settingsOption)
+                                                 : store::settingsFile(app.applicationDirPath()))
+              .absoluteFilePath();
+
+    // Room for far more than ten characters, so a longer line is seen as such and not cut.
+    char first[64] = {};
+    char second[64] = {};
+    bool tooLong = false;
+    bool secondTooLong = false;
+    const bool fromTerminal = terminal::inputIsTerminal();
+    terminal::readLine(
+        fromTerminal ? "Новый пароль: " : nullptr, fromTerminal, first, sizeof first, tooLong);
+    bool same = true;
+    if (fromTerminal) {
+        terminal::readLine("Ещё раз: ", true, second, sizeof second, secondTooLong);
+        same = tooLong == secondTooLong && std::strcmp(first, second) == 0;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString password = utf8.decode(QByteArrayView(first, qsizetype(std::strlen(first))));
+    const bool decoded = !utf8.hasError();
+    sodium_memzero(first, sizeof first);
+    sodium_memzero(second, sizeof second);
+    const auto wipe = [&password] { std::fill(password.begin(), password.end(), QChar()); };
+
+    QString why;
+    if (!same)
+        why = QStringLiteral("Пароли не совпадают. Пароль не изменён.");
+    else if (!decoded)
+        why = QStringLiteral("Пароль не в кодировке UTF-8. Пароль не изменён.");
+    else
+        why = whyUnusable(password, tooLong);
+    if (!why.isEmpty()) {
+        wipe();
+        return refuse(why);
+    }
+
+    const QByteArray hash = store::hashPassword(password);
+    wipe();
+    if (hash.isEmpty())
+        return refuse(QStringLiteral("Не хватило памяти, чтобы вычислить хеш пароля. Пароль не "
+                                     "изменён."));
+
+    const store::SaveResult saved = store::writePasswordHash(settingsPath, hash);
+    if (!saved.ok)
+        return refuse(QStringLiteral("Не удалось записать файл настроек\n%1\n(%2).\nПароль не "
+                                     "изменён.")
+                          .arg(saved.failure.path, saved.failure.reason));
+    say(stdout,
+        QStringLiteral("Пароль доступа записан в %1").arg(QDir::toNativeSeparators(settingsPath)));
+    return 0;
+}

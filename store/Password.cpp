@@ -1,0 +1,184 @@
+#include "Password.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QSettings>
+#include <QVariant>
+
+#include <sodium.h>
+
+namespace store {
+
+namespace {
+
+const char section[] = "[password]";
+const char key[] = "hash";
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+Failure settingsFailure(const QString &path, const QString &reason)
+{
+    return {QDir::toNativeSeparators(path), reason, {}};
+}
+
+bool isValidHash(const QByteArray &hash)
+{
+    // needs_rehash parses the whole string and answers -1 for anything that is not a hash.
+    return sodiumReady() && !hash.isEmpty() && hash.size() < qsizetype(crypto_pwhash_STRBYTES)
+           && crypto_pwhash_str_needs_rehash(hash.constData(),
+                                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE)
+                  != -1;
+}
+
+bool isHashLine(const QByteArray &line)
+{
+    const qsizetype equals = line.indexOf('=');
+    return equals > 0 && line.left(equals).trimmed() == key;
+}
+
+// The settings text with the hash in the password section, one line changed or added; the
+// rest keeps its wording, order and comments.
+QByteArray withHash(const QByteArray &old, const QByteArray &hash)
+{
+    const QByteArray eol = old.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    // Quoted, or the commas of the hash would read back as a list.
+    const QByteArray hashLine = QByteArray(key) + "=\"" + hash + '"';
+
+    QList<QByteArray> lines = old.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QList<QByteArray> out;
+    qsizetype sectionAt = -1;
+    bool inSection = false;
+    bool placed = false;
+    for (QByteArray line : std::as_const(lines)) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inSection = trimmed == section;
+            if (inSection && sectionAt < 0)
+                sectionAt = out.size();
+        } else if (inSection && isHashLine(trimmed)) {
+            if (!placed)
+                out << hashLine;
+            placed = true;
+            continue;
+        }
+        out << line;
+    }
+    if (!placed && sectionAt >= 0) {
+        out.insert(sectionAt + 1, hashLine);
+    } else if (!placed) {
+        if (!out.isEmpty() && !out.last().trimmed().isEmpty())
+            out << QByteArray();
+        out << section << hashLine;
+    }
+    return out.join(eol) + eol;
+}
+
+} // namespace
+
+PasswordHash readPasswordHash(const QString &settingsPath)
+{
+    PasswordHash result;
+    result.failure = settingsFailure(settingsPath, {});
+    if (!QFileInfo::exists(settingsPath)) {
+        result.status = PasswordHash::Missing;
+        return result;
+    }
+    QFile file(settingsPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = PasswordHash::Unreadable;
+        result.failure.reason = file.errorString();
+        return result;
+    }
+    file.close();
+
+    const QSettings settings(settingsPath, QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError) {
+        result.status = PasswordHash::Unreadable;
+        return result;
+    }
+    const QVariant value = settings.value(QStringLiteral("password/hash"));
+    // An unquoted hash, written by hand, comes back split at its commas.
+    const QString text = value.typeId() == QMetaType::QStringList
+                             ? value.toStringList().join(QLatin1Char(','))
+                             : value.toString();
+    result.hash = text.toUtf8();
+    result.status = isValidHash(result.hash) ? PasswordHash::Ok : PasswordHash::Invalid;
+    if (result.status != PasswordHash::Ok)
+        result.hash.clear();
+    return result;
+}
+
+bool verifyPassword(const QByteArray &hash, const QString &typed)
+{
+    if (typed.isEmpty() || !isValidHash(hash))
+        return false;
+    QByteArray bytes = typed.toUtf8();
+    const bool equal
+        = crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    return equal;
+}
+
+QByteArray hashPassword(const QString &password)
+{
+    if (!sodiumReady())
+        return {};
+    char out[crypto_pwhash_STRBYTES];
+    QByteArray bytes = password.toUtf8();
+    const int rc = crypto_pwhash_str(out,
+                                     bytes.constData(),
+                                     quint64(bytes.size()),
+                                     crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                     crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    return rc == 0 ? QByteArray(out) : QByteArray();
+}
+
+SaveResult writePasswordHash(const QString &settingsPath, const QByteArray &hash)
+{
+    SaveResult result;
+    QByteArray old;
+    if (QFileInfo::exists(settingsPath)) {
+        QFile file(settingsPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.failure = settingsFailure(settingsPath, file.errorString());
+            return result;
+        }
+        old = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            result.failure = settingsFailure(settingsPath, file.errorString());
+            return result;
+        }
+    }
+    QSaveFile file(settingsPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.failure = settingsFailure(settingsPath, file.errorString());
+        return result;
+    }
+    const QByteArray bytes = withHash(old, hash);
+    if (file.write(bytes) != bytes.size()) {
+        result.failure = settingsFailure(settingsPath, file.errorString());
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit()) {
+        result.failure = settingsFailure(settingsPath, file.errorString());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace store

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Store.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The access password, kept in the settings file only as a salted Argon2id hash.
+namespace store {
+
+// The password box takes no more, so a longer password could never be typed.
+inline constexpr int maxPasswordLength = 10;
+
+struct PasswordHash
+{
+    enum Status { Ok, Missing, Unreadable, Invalid };
+    Status status = Missing;
+    QByteArray hash;
+    Failure failure; // the settings file, and the system's reason when it could not be read
+};
+
+PasswordHash readPasswordHash(const QString &settingsPath);
+
+// True only when typed is the password the hash was made from, in full and case by case.
+bool verifyPassword(const QByteArray &hash, const QString &typed);
+
+// A fresh salted hash; empty when the memory it needs is not to be had.
+QByteArray hashPassword(const QString &password);
+
+// Puts the hash into the settings file atomically; every other line stays as it was. A file
+// that is there but cannot be read is left alone, so its other settings are never lost.
+SaveResult writePasswordHash(const QString &settingsPath, const QByteArray &hash);
+
+} // namespace store

@@ -1,0 +1,276 @@
+#include "ProgramFixture.h"
+
+#include "shell/Controls.h"
+#include "store/Password.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace shell;
+
+namespace {
+
+// Typed as a keyboard delivers it; QTest's key clicks speak only ASCII.
+void typeInto(QWidget *box, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+// The fixtures' own password; the hash is made once, it takes a noticeable moment.
+const QString password = QStringLiteral("Ключ-7q");
+QByteArray passwordHash;
+
+void writeSettings(const ProgramFixture &program, const QByteArray &hashLine)
+{
+    program.writeFile(QStringLiteral("lumidary.ini"),
+                      "[web]\nurl=https://www.example.com/lumidary/\n\n[password]\n" + hashLine
+                          + '\n');
+}
+
+void allowPassword(const ProgramFixture &program)
+{
+    writeSettings(program, "hash=\"" + passwordHash + '"');
+}
+
+QLineEdit *box(const ProgramFixture &program)
+{
+    return control<QLineEdit>(program.screen(QStringLiteral("PassForm")), QStringLiteral("Text1"));
+}
+
+// The gate as the main menu opens it, item 0 for adding and 1 for reading.
+QLineEdit *openGate(ProgramFixture &program, int menuItem)
+{
+    program.Show(QStringLiteral("Form1"));
+    program.click(QStringLiteral("Form1"), menuItem);
+    return box(program);
+}
+
+} // namespace
+
+class tst_passform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void gateStandsAsLaidOut();
+    void rightPasswordOpensTheTarget_data();
+    void rightPasswordOpensTheTarget();
+    void wrongPasswordKeepsTheScreenSilent();
+    void emptyBoxNeverOpens();
+    void eleventhCharacterIsRefused();
+    void enterDoesNotConfirm();
+    void backItemReturnsToTheMenuWithoutChecking();
+    void eachVisitStartsEmptyWithAFreshTarget();
+    void missingOrBrokenSettingOpensNothingAndSaysWhy_data();
+    void missingOrBrokenSettingOpensNothingAndSaysWhy();
+};
+
+void tst_passform::initTestCase()
+{
+    passwordHash = store::hashPassword(password);
+    QVERIFY(!passwordHash.isEmpty());
+}
+
+void tst_passform::cleanup()
+{
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_passform::gateStandsAsLaidOut()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QWidget *gate = program.Show(QStringLiteral("PassForm"));
+    QVERIFY(QTest::qWaitForWindowExposed(gate));
+    QCOMPARE(gate->windowTitle(), QStringLiteral("Lumidary#ChangePassLogin"));
+    QCOMPARE(gate->geometry(), QRect(282, 244, 297, 156));
+
+    auto *prompt = gate->findChild<QLabel *>(QStringLiteral("Label2"));
+    QVERIFY(prompt);
+    QCOMPARE(prompt->text(),
+             QStringLiteral("По какой-то причине программе пришлось спросить\n"
+                            "у Вас пароль. Если знаете пароль — введите его."));
+    QCOMPARE(prompt->geometry(), QRect(15, 16, 269, 29));
+    QCOMPARE(prompt->alignment(), Qt::AlignCenter);
+
+    QLineEdit *text1 = box(program);
+    QVERIFY(text1);
+    QCOMPARE(text1->geometry(), QRect(16, 48, 265, 25));
+    QCOMPARE(text1->alignment(), Qt::AlignCenter);
+    QCOMPARE(text1->maxLength(), 10);
+    QVERIFY(tag(text1).isEmpty());
+    typeInto(text1, QStringLiteral("аБ c"));
+    QCOMPARE(text1->displayText(), QStringLiteral("####"));
+    QCOMPARE(text1->text(), QStringLiteral("аБ c"));
+
+    const QStringList captions
+        = {"Я ввёл и готов проследовать дальше.", "Я не знаю пароль и хочу вернуться."};
+    for (int i = 0; i < 2; ++i) {
+        QLabel *item = program.item(QStringLiteral("PassForm"), i);
+        QVERIFY(item);
+        QCOMPARE(item->text(), captions.at(i));
+        QCOMPARE(item->geometry(), QRect(16, i == 0 ? 80 : 104, 265, 17));
+    }
+}
+
+void tst_passform::rightPasswordOpensTheTarget_data()
+{
+    QTest::addColumn<int>("menuItem");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("add an entry") << 0 << "addnote";
+    QTest::newRow("read the diary") << 1 << "readnote";
+}
+
+void tst_passform::rightPasswordOpensTheTarget()
+{
+    QFETCH(int, menuItem);
+    QFETCH(QString, target);
+    ProgramFixture program;
+    allowPassword(program);
+    QLineEdit *text1 = openGate(program, menuItem);
+    QVERIFY(text1);
+    QCOMPARE(tag(text1), target);
+    typeInto(text1, password);
+    program.click(QStringLiteral("PassForm"), 0);
+    // The add screen borrows the reader while it loads; only the target may stay.
+    QCOMPARE(program.loaded(), QStringList{target});
+    QVERIFY(program.screen(target)->isVisible());
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.quits, 0);
+}
+
+void tst_passform::wrongPasswordKeepsTheScreenSilent()
+{
+    ProgramFixture program;
+    allowPassword(program);
+    QLineEdit *text1 = openGate(program, 1);
+    const QByteArray before = program.snapshot();
+    // Case, a missing or an extra character: each is a different password.
+    for (const QString &wrong : {QStringLiteral("ключ-7q"),
+                                 QStringLiteral("Ключ-7"),
+                                 QStringLiteral("Ключ-7qq"),
+                                 QStringLiteral(" Ключ-7q")}) {
+        text1->clear();
+        typeInto(text1, wrong);
+        program.click(QStringLiteral("PassForm"), 0);
+        QCOMPARE(program.loaded(), QStringList{"PassForm"});
+        QCOMPARE(text1->text(), wrong);
+    }
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.snapshot(), before);
+
+    text1->clear();
+    typeInto(text1, password);
+    program.click(QStringLiteral("PassForm"), 0);
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+}
+
+void tst_passform::emptyBoxNeverOpens()
+{
+    ProgramFixture program;
+    // Even a hash made of nothing must not let an empty box through.
+    writeSettings(program, "hash=\"" + store::hashPassword(QString()) + '"');
+    openGate(program, 0);
+    program.click(QStringLiteral("PassForm"), 0);
+    QCOMPARE(program.loaded(), QStringList{"PassForm"});
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_passform::eleventhCharacterIsRefused()
+{
+    ProgramFixture program;
+    QLineEdit *text1 = openGate(program, 0);
+    typeInto(text1, QStringLiteral("абвгдеёжзий"));
+    QCOMPARE(text1->text(), QStringLiteral("абвгдеёжзи"));
+}
+
+void tst_passform::enterDoesNotConfirm()
+{
+    ProgramFixture program;
+    allowPassword(program);
+    QLineEdit *text1 = openGate(program, 0);
+    typeInto(text1, password);
+    QTest::keyClick(text1, Qt::Key_Return);
+    QTest::keyClick(text1, Qt::Key_Enter);
+    QCOMPARE(program.loaded(), QStringList{"PassForm"});
+    QCOMPARE(text1->text(), password);
+}
+
+void tst_passform::backItemReturnsToTheMenuWithoutChecking()
+{
+    ProgramFixture program; // no settings file: looking at the password would say so
+    QLineEdit *text1 = openGate(program, 1);
+    typeInto(text1, password);
+    program.click(QStringLiteral("PassForm"), 1);
+    QCOMPARE(program.loaded(), QStringList{"Form1"});
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_passform::eachVisitStartsEmptyWithAFreshTarget()
+{
+    ProgramFixture program;
+    QLineEdit *text1 = openGate(program, 0);
+    typeInto(text1, QStringLiteral("typed"));
+    program.click(QStringLiteral("PassForm"), 1);
+    ProgramFixture::flushClosedScreens();
+
+    program.click(QStringLiteral("Form1"), 1);
+    text1 = box(program);
+    QVERIFY(text1);
+    QVERIFY(text1->text().isEmpty());
+    QCOMPARE(tag(text1), QStringLiteral("readnote"));
+}
+
+void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("hashLine");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no settings file") << QByteArray() << "не найден";
+    QTest::newRow("settings not readable") << QByteArray("folder") << "Не удалось прочитать";
+    QTest::newRow("no hash") << QByteArray("other=1") << "нет пароля";
+    QTest::newRow("empty hash") << QByteArray("hash=") << "нет пароля";
+    QTest::newRow("not a hash") << QByteArray("hash=letmein") << "нет пароля";
+    QTest::newRow("cut short") << "hash=\"" + passwordHash.left(40) + '"' << "нет пароля";
+}
+
+void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
+{
+    QFETCH(QByteArray, hashLine);
+    QFETCH(QString, why);
+    ProgramFixture program;
+    if (hashLine == "folder")
+        QVERIFY(QDir(program.appPath()).mkdir(QStringLiteral("lumidary.ini")));
+    else if (!hashLine.isEmpty())
+        writeSettings(program, hashLine);
+    QLineEdit *text1 = openGate(program, 0);
+    typeInto(text1, password);
+    const QByteArray before = program.snapshot();
+    program.click(QStringLiteral("PassForm"), 0);
+
+    QCOMPARE(program.loaded(), QStringList{"PassForm"});
+    QCOMPARE(text1->text(), password);
+    QCOMPARE(program.snapshot(), before);
+    QCOMPARE(program.messages.size(), 1);
+    const QString text = program.messages.first().text;
+    QVERIFY2(text.contains(why), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(program.path(QStringLiteral("lumidary.ini")))),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("lumidary-passwd")), qPrintable(text));
+    QVERIFY(!text.contains(password));
+}
+
+QTEST_MAIN(tst_passform)
+#include "tst_passform.moc"

@@ -1,0 +1,295 @@
+#include "ProgramFixture.h"
+
+#include "shell/Controls.h"
+#include "store/Password.h"
+#include "store/Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+// Typed as a keyboard delivers it; QTest's key clicks speak only ASCII.
+void typeInto(QWidget *box, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+const QByteArray settings = "; the installation's settings\n"
+                            "[web]\n"
+                            "url=https://www.example.com/lumidary/\n"
+                            "\n"
+                            "[password]\n"
+                            "hash=\"$argon2id$v=19$old\"\n"
+                            "\n"
+                            "[other]\n"
+                            "hash=kept\n";
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The program with input on a pipe, as a script runs it.
+Run runPasswd(const QStringList &arguments,
+              const QByteArray &input,
+              const QString &program = QStringLiteral(LUMIDARY_PASSWD))
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+struct TerminalRun
+{
+    int exitCode = -1;
+    QByteArray echoed; // what the terminal showed of the typing
+    QString err;
+};
+
+// The program with its input on a terminal: each line is typed once its prompt stands.
+TerminalRun runOnTerminal(const QStringList &arguments, const QList<QByteArray> &lines)
+{
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {};
+    QProcess process;
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.setChildProcessModifier([slave] { dup2(slave, STDIN_FILENO); });
+    process.start(QStringLiteral(LUMIDARY_PASSWD), arguments);
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    for (qsizetype typed = 0; process.waitForStarted() && typed < lines.size(); ++typed) {
+        while (err.count(": ") <= typed && process.waitForReadyRead(10000))
+            err += process.readAllStandardError();
+        if (write(master, lines.at(typed).constData(), size_t(lines.at(typed).size())) < 0)
+            break;
+    }
+    TerminalRun run;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.err = QString::fromUtf8(err + process.readAllStandardError());
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[256];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+        run.echoed.append(buffer, got);
+    close(slave);
+    close(master);
+    return run;
+}
+
+QStringList settingsOption(const ProgramFixture &program)
+{
+    return {QStringLiteral("--settings"), program.path(QStringLiteral("lumidary.ini"))};
+}
+
+bool accepts(const ProgramFixture &program, const QString &password)
+{
+    const store::PasswordHash setting
+        = store::readPasswordHash(program.path(QStringLiteral("lumidary.ini")));
+    return setting.status == store::PasswordHash::Ok
+           && store::verifyPassword(setting.hash, password);
+}
+
+} // namespace
+
+class tst_passwd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void setsAPasswordTheGateAccepts();
+    void takesTheLineAsTyped_data();
+    void takesTheLineAsTyped();
+    void readsTwiceUnseenFromATerminal_data();
+    void readsTwiceUnseenFromATerminal();
+    void refusesAPasswordTheBoxCannotTake_data();
+    void refusesAPasswordTheBoxCannotTake();
+    void findsTheSettingsBesideItself();
+    void leavesASettingsFileItCannotReadUntouched();
+    void shippedSettingsHoldAHashAndTheUrl();
+};
+
+void tst_passwd::cleanup()
+{
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_passwd::setsAPasswordTheGateAccepts()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+
+    const Run run = runPasswd(settingsOption(program), "Сезам-1\n");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains(QStringLiteral("lumidary.ini")));
+    QVERIFY(!run.out.contains(QStringLiteral("Сезам"))
+            && !run.err.contains(QStringLiteral("Сезам")));
+    QCOMPARE(store::webPageUrl(program.appPath()),
+             QStringLiteral("https://www.example.com/lumidary/"));
+    const QByteArray written = program.readFile(QStringLiteral("lumidary.ini"));
+    QVERIFY(!written.contains("Сезам"));
+    QVERIFY(!written.contains("$old"));
+    QVERIFY(written.startsWith("; the installation's settings\n[web]\n"));
+    QVERIFY(written.endsWith("\n[other]\nhash=kept\n"));
+    QCOMPARE(written.count("hash="), 2);
+
+    program.Show(QStringLiteral("Form1"));
+    program.click(QStringLiteral("Form1"), 1);
+    auto *text1 = shell::control<QLineEdit>(program.screen(QStringLiteral("PassForm")),
+                                            QStringLiteral("Text1"));
+    QVERIFY(text1);
+    typeInto(text1, QStringLiteral("Сезам-1"));
+    program.click(QStringLiteral("PassForm"), 0);
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+
+    // A second run changes it again: the old password no longer opens.
+    QCOMPARE(runPasswd(settingsOption(program), "другой\n").exitCode, 0);
+    QVERIFY(accepts(program, QStringLiteral("другой")));
+    QVERIFY(!accepts(program, QStringLiteral("Сезам-1")));
+    QCOMPARE(store::webPageUrl(program.appPath()),
+             QStringLiteral("https://www.example.com/lumidary/"));
+}
+
+void tst_passwd::takesTheLineAsTyped_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("notPassword");
+    QTest::newRow("ten Cyrillic letters") << QByteArray("абвгдеёжзи\n") << "абвгдеёжзи"
+                                          << "абвгдеёжз";
+    QTest::newRow("spaces are part of it") << QByteArray(" a b \n") << " a b "
+                                           << "a b";
+    QTest::newRow("CR LF line break") << QByteArray("pw42\r\n") << "pw42"
+                                      << "pw42\r";
+    QTest::newRow("no line break") << QByteArray("pw42") << "pw42"
+                                   << "pw4";
+    QTest::newRow("first line only") << QByteArray("pw42\nmore\n") << "pw42"
+                                     << "more";
+}
+
+void tst_passwd::takesTheLineAsTyped()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, password);
+    QFETCH(QString, notPassword);
+    ProgramFixture program; // no settings file yet: it is made
+    QCOMPARE(runPasswd(settingsOption(program), input).exitCode, 0);
+    QVERIFY(accepts(program, password));
+    QVERIFY(!accepts(program, notPassword));
+}
+
+void tst_passwd::readsTwiceUnseenFromATerminal_data()
+{
+    QTest::addColumn<QByteArray>("again");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("the same twice") << QByteArray("tty-pw9\n") << true;
+    QTest::newRow("a different second") << QByteArray("tty-pw8\n") << false;
+}
+
+void tst_passwd::readsTwiceUnseenFromATerminal()
+{
+    QFETCH(QByteArray, again);
+    QFETCH(bool, set);
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    const TerminalRun run = runOnTerminal(settingsOption(program), {"tty-pw9\n", again});
+    QCOMPARE(run.exitCode, set ? 0 : 1);
+    QVERIFY2(!run.echoed.contains("tty-pw"), run.echoed.constData());
+    QVERIFY2(run.err.contains(QStringLiteral("Ещё раз: ")), qPrintable(run.err));
+    QCOMPARE(accepts(program, QStringLiteral("tty-pw9")), set);
+    if (!set) {
+        QVERIFY2(run.err.contains(QStringLiteral("не совпадают")), qPrintable(run.err));
+        QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
+    }
+}
+
+void tst_passwd::refusesAPasswordTheBoxCannotTake_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("empty line") << QByteArray("\n") << "пуст";
+    QTest::newRow("no input") << QByteArray() << "пуст";
+    QTest::newRow("eleven characters") << QByteArray("абвгдеёжзий\n") << "длиннее 10";
+    QTest::newRow("far too long") << QByteArray(500, 'x') + '\n' << "длиннее 10";
+    QTest::newRow("a tab") << QByteArray("pass\tword\n") << "управляющие";
+    QTest::newRow("not UTF-8") << QByteArray("\xcf\xe0\xf0\xee\xeb\xfc\n") << "UTF-8";
+}
+
+void tst_passwd::refusesAPasswordTheBoxCannotTake()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, why);
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    const Run run = runPasswd(settingsOption(program), input);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(why), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+    QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
+}
+
+void tst_passwd::findsTheSettingsBesideItself()
+{
+    ProgramFixture program;
+    const QString copy = program.path(QStringLiteral("lumidary-passwd"));
+    QVERIFY(QFile::copy(QStringLiteral(LUMIDARY_PASSWD), copy));
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    QCOMPARE(runPasswd({}, "beside\n", copy).exitCode, 0);
+    QVERIFY(accepts(program, QStringLiteral("beside")));
+}
+
+void tst_passwd::leavesASettingsFileItCannotReadUntouched()
+{
+    ProgramFixture program;
+    const QString folder = program.path(QStringLiteral("lumidary.ini"));
+    QVERIFY(QDir(program.appPath()).mkdir(QStringLiteral("lumidary.ini")));
+    const QByteArray before = program.snapshot();
+    const Run run = runPasswd({QStringLiteral("--settings"), folder}, "pw42\n");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(folder)), qPrintable(run.err));
+    QCOMPARE(program.snapshot(), before);
+}
+
+void tst_passwd::shippedSettingsHoldAHashAndTheUrl()
+{
+    const QString shipped = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../dist/lumidary.ini");
+    const store::PasswordHash setting = store::readPasswordHash(shipped);
+    QCOMPARE(setting.status, store::PasswordHash::Ok);
+    const QSettings settings(shipped, QSettings::IniFormat);
+    QVERIFY(settings.value(QStringLiteral("web/url")).toString().startsWith(u"https://"));
+}
+
+QTEST_MAIN(tst_passwd)
+#include "tst_passwd.moc"
