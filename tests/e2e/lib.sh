@@ -408,3 +408,16 @@ e2e_click_first_day_file() {
     read -r -a r <<<"${rect[readnote.File1]}"
     e2e_click_at "$(($(px "${r[0]}") + 20))" "$(($(px "${r[1]}") + 8))"
 }
+
+e2e_box_shown() {
+    box=$(e2e_windows | awk -F '\t' -v screen="$win" '$1 != screen && $3 == "Lumidary" { print $1 }')
+    [ -n "$box" ] && [ "$(wc -l <<<"$box")" -eq 1 ]
+}
+
+# A message box in front of the current screen, titled with the application title, which the
+# user then dismisses with Enter.
+e2e_expect_message_box() {
+    wait_for 10 "a message box in front of $current" e2e_box_shown
+    xdotool key --clearmodifiers Return
+    e2e_screen "$current"
+}
