@@ -44,7 +44,7 @@ Image1  FFFFFF FFFFFF FFFFFF FFFFFF FFFFFF
 2       FFFFFF FFFFFF 000000 FFFFFF FFFFFF
 EOF
 # The background beside the items clears them too.
-xdotool mousemove --sync "$((win_x + 5))" "$((win_y + 100))"
+e2e_move "$((win_x + 5))" "$((win_y + 100))"
 e2e_expect_items 5 FFFFFF FFFFFF FFFFFF FFFFFF FFFFFF
 
 # The web page item hands the page from the settings to the desktop, and the menu stays.

@@ -6,6 +6,9 @@
 # After e2e_start: $program_pid. After e2e_screen: $win (window id), $win_x, $win_y (client
 # area on the desktop).
 
+# The harness counts letters, not bytes.
+export LC_ALL=C.UTF-8
+
 # The screens as a user meets them: title, client size in twips, and position in twips where the
 # program chooses it.
 declare -A screen_title=(
@@ -131,13 +134,30 @@ e2e_setup() {
 printf '%s\n' "\$*" >>"$work/opened"
 EOF
     chmod +x "$work/bin/xdg-open"
-    # -displayfd picks a free display, so tests can run side by side.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 10 "the X server" test -s "$work/display"
-    DISPLAY=:$(head -n 1 "$work/display")
-    export DISPLAY
+    e2e_start_x
     root_window=$(($(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')))
+}
+
+# A private X server on a display of its own. The number is drawn from a wide range rather than
+# taken as the lowest free one: a server that is just ending removes its socket late, and would
+# take along the socket of a new server on the same number.
+e2e_start_x() {
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        : >"$work/display"
+        Xvfb ":$((RANDOM % 800 + 100))" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+            3>"$work/display" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        while [ ! -s "$work/display" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
+            sleep 0.05
+        done
+        if [ -s "$work/display" ]; then
+            DISPLAY=:$(head -n 1 "$work/display")
+            export DISPLAY
+            return 0
+        fi
+        wait "$xvfb_pid" 2>/dev/null || true
+    done
+    e2e_fail "no X server would start: $(cat "$work/xvfb.log")"
 }
 
 # Starts the installed program as a Russian-speaking user would, from their home folder.
@@ -225,6 +245,13 @@ e2e_screen() {
     current=$name
 }
 
+# e2e_move X Y: the pointer to a point of the desktop. Waiting for the pointer to arrive would
+# wait forever where it already is.
+e2e_move() {
+    [ "$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd ' ')" = "$1 $2" ] \
+        || xdotool mousemove --sync "$1" "$2"
+}
+
 # e2e_point CONTROL: the pointer to the middle of a control of the current screen, where
 # CONTROL is a key of rect without the screen ("0" for item 0, "Text1").
 e2e_point() {
@@ -232,7 +259,7 @@ e2e_point() {
     read -r -a r <<<"${rect[$current.$1]}"
     local x=$((win_x + $(px "${r[0]}") + $(px "${r[2]}") / 2))
     local y=$((win_y + $(px "${r[1]}") + $(px "${r[3]}") / 2))
-    xdotool mousemove --sync "$x" "$y"
+    e2e_move "$x" "$y"
 }
 
 e2e_click() {
@@ -242,7 +269,7 @@ e2e_click() {
 
 # The pointer well away from every screen, so nothing is under it.
 e2e_point_away() {
-    xdotool mousemove --sync 1270 1010
+    e2e_move 1270 1010
 }
 
 # e2e_pixels X Y [X Y ...]: colours (RRGGBB) of points of the current screen's client area.
@@ -311,25 +338,34 @@ e2e_type() {
     done <<<"$1"
 }
 
-# e2e_enter CONTROL TEXT: clicks into a text box and types TEXT at its end. The box is read back,
-# and where the keyboard lost a letter the box's whole text is typed anew.
+# e2e_enter CONTROL TEXT: clicks into a text box and types TEXT at its end, a few letters at a
+# time. Letters outside the keyboard map are typed by remapping a key on the fly, and a busy
+# program may read such a key with the wrong map; so the box is read back after every piece,
+# and a garbled piece is rubbed out and typed again.
 e2e_enter() {
-    local control=$1 text=$2 before
+    local control=$1 text=$2 before typed="" piece extra tries=0
     e2e_click "$control"
     e2e_read_box
     before=$box_text
-    xdotool key --clearmodifiers ctrl+End
-    e2e_type "$text"
-    for _ in 1 2; do
+    while [ -n "$text" ]; do
+        piece=${text:0:6}
+        xdotool key --clearmodifiers ctrl+End
+        e2e_type "$piece"
         e2e_read_box
-        [ "$box_text" = "$before$text" ] && return 0
-        echo "note: typing into $current.$control went wrong, typing it again" >&2
-        xdotool key --clearmodifiers ctrl+a BackSpace
-        e2e_type "$before$text"
+        if [ "$box_text" = "$before$typed$piece" ]; then
+            typed+=$piece
+            text=${text:${#piece}}
+            continue
+        fi
+        ((++tries <= 10)) || e2e_fail "could not type into $current.$control: it holds '$box_text'"
+        [[ $box_text == "$before$typed"* ]] \
+            || e2e_fail "typing into $current.$control changed what it held: '$box_text'"
+        extra=$((${#box_text} - ${#before} - ${#typed}))
+        xdotool key --clearmodifiers ctrl+End
+        ((extra == 0)) || xdotool key --clearmodifiers --repeat "$extra" --repeat-delay 20 BackSpace
     done
-    e2e_read_box
-    [ "$box_text" = "$before$text" ] \
-        || e2e_fail "could not type '$text' into $current.$control (it holds '$box_text')"
+    # Reading the box selected all of it; the caret goes back to the end.
+    xdotool key --clearmodifiers ctrl+End
 }
 
 # Names, sizes and checksums of everything in the program folder, to show nothing was written.
@@ -360,7 +396,8 @@ e2e_password=${E2E_PASSWORD:-123456}
 
 # e2e_click_at X Y: a click at a point of the current screen's client area, in pixels.
 e2e_click_at() {
-    xdotool mousemove --sync "$((win_x + $1))" "$((win_y + $2))" click 1
+    e2e_move "$((win_x + $1))" "$((win_y + $2))"
+    xdotool click 1
 }
 
 # e2e_go NAME: walks a freshly started program from its main menu to the screen NAME the way a
