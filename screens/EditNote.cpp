@@ -1,7 +1,87 @@
 #include "EditNote.h"
 
-EditNote::EditNote(shell::Shell &shell)
+#include "platform/Platform.h"
+#include "shell/Controls.h"
+#include "shell/MenuLabels.h"
+#include "shell/Messages.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QLabel>
+
+using namespace shell;
+
+namespace {
+
+// The name arrives in a Tag; whatever it says, it may only name a file of the archive folder.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QChar(0));
+}
+
+} // namespace
+
+EditNote::EditNote(Shell &shell)
     : Screen(shell, QStringLiteral("EditNote"))
 {
     setDesign(QStringLiteral("Lumidary. Редактирование записи."), 5790, 6150, 3135, 2580);
+
+    Label3 = new QLabel(
+        QStringLiteral(
+            "Вы редактируете заранее уже сохраненную запись, если не хотите ничего изменять, то "
+            "просто нажмите вернуться, но если Вы сохраните что-то изменив, то возвратить "
+            "оригинал текста уже будет невозможно."),
+        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setWordWrap(true);
+    setTag(Label3, QString());
+    place(Label3, 120, 120, 5535, 615);
+
+    Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    Text1->setCentred(true);
+    place(Text1, 240, 960, 5295, 4335);
+
+    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1->add(0, QStringLiteral("Я удовлетворен и готов сохранить изменения."), 240, 5400, 5295);
+    Label1->add(
+        1, QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."), 240, 5760, 5295);
+}
+
+void EditNote::Label1_Click(int index)
+{
+    switch (index) {
+    case 0:
+        save();
+        break;
+    case 1:
+        shell().Show(QStringLiteral("readnote"));
+        shell().Close(QStringLiteral("EditNote"));
+        break;
+    }
+}
+
+void EditNote::save()
+{
+    const QString folder = store::archiveFolder(platform::AppPath());
+    const QString name = tag(Label3);
+    if (!isPlainFileName(name)) {
+        const store::Failure refused{QDir::toNativeSeparators(folder + QLatin1Char('/') + name),
+                                     QStringLiteral("это не имя файла в папке записей"),
+                                     {}};
+        platform::MsgBox(saveFailureText(refused));
+        return;
+    }
+    // The text goes back as it stands: load() took off the one CR LF that save() adds again.
+    const store::SaveResult result = store::save(folder + QLatin1Char('/') + name, Text1->Text());
+    if (!result.ok) {
+        platform::MsgBox(saveFailureText(result.failure));
+        return;
+    }
+    shell().Show(QStringLiteral("readnote"));
+    shell().Close(QStringLiteral("EditNote"));
 }

@@ -2,6 +2,13 @@
 
 #include "shell/Screen.h"
 
+class QLabel;
+
+namespace shell {
+class MenuLabels;
+class TextBox;
+} // namespace shell
+
 // Rewriting a saved day file.
 class EditNote : public shell::Screen
 {
@@ -9,4 +16,12 @@ class EditNote : public shell::Screen
 
 public:
     explicit EditNote(shell::Shell &shell);
+
+private:
+    void Label1_Click(int index);
+    void save();
+
+    QLabel *Label3;
+    shell::TextBox *Text1;
+    shell::MenuLabels *Label1;
 };

@@ -1,7 +1,130 @@
 #include "addnote.h"
 
-addnote::addnote(shell::Shell &shell)
+#include "platform/Platform.h"
+#include "readnote.h"
+#include "shell/Controls.h"
+#include "shell/MenuLabels.h"
+#include "shell/Messages.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+
+#include <QLabel>
+#include <QTimer>
+
+using namespace shell;
+
+addnote::addnote(Shell &shell)
     : Screen(shell, QStringLiteral("addnote"))
 {
     setDesign(QStringLiteral("Lumidary. Добавление записи в ежедневник."), 5775, 5760, 3795, 2790);
+
+    Label3 = new QLabel(QStringLiteral("Здравствуй. "), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setWordWrap(true);
+    place(Label3, 240, 120, 5295, 855);
+
+    Label2 = new QLabel(QStringLiteral("#wait.."), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label2->setAlignment(Qt::AlignCenter);
+    setBackColor(Label2, bgr(0x00E0E0E0));
+    setForeColor(Label2, systemWindowTextColour());
+    Label2->setFont(msSansSerif(true));
+    place(Label2, 240, 1080, 5295, 255);
+
+    Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::NoScrollBar);
+    Text1->setCentred(true);
+    setBackColor(Text1, bgr(0x00E0E0E0));
+    place(Text1, 240, 1320, 5295, 3375);
+
+    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1->add(
+        0, QStringLiteral("Мне всё нравится и я хочу добавить эту запись."), 240, 4920, 5295);
+    Label1->add(1,
+                QStringLiteral("Я не уверен, что нужно что-то добавлять, поэтому вернусь."),
+                240,
+                5280,
+                5295);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &addnote::Timer1_Timer);
+    Timer1->start();
+}
+
+void addnote::Form_Load()
+{
+    // The reader's list is the count of day files; it is loaded for that alone and never shown.
+    auto *reader = qobject_cast<readnote *>(shell().Load(QStringLiteral("readnote")));
+    if (!reader)
+        return;
+    const int count = reader->ListCount();
+    shell().Close(QStringLiteral("readnote"));
+
+    const QString today = platform::DateText();
+    m_folder = store::archiveFolder(platform::AppPath());
+    const store::Target target = store::chooseTarget(m_folder, count, today);
+    m_target = target.name;
+    const QString status = target.exists ? QStringLiteral(" и ты уже сегодня у нас писал.")
+                                         : QStringLiteral(" и ты ещё не написал ни единой записи.");
+    Label3->setText(Label3->text() + QStringLiteral("Сегодня ") + today + status
+                    + QStringLiteral(" Максимальное кол-во записей за день, конечно же")
+                    + QStringLiteral(", неограничено, поэтому пишите, пишите и пишите. Надеюсь "
+                                     "программа нравится, удачи ;-)"));
+}
+
+void addnote::Timer1_Timer()
+{
+    Label2->setText(QStringLiteral("[") + platform::TimeText() + QStringLiteral("]"));
+}
+
+void addnote::Label1_Click(int index)
+{
+    switch (index) {
+    case 0:
+        save();
+        break;
+    case 1:
+        shell().Show(QStringLiteral("Form1"));
+        shell().Close(QStringLiteral("addnote"));
+        break;
+    }
+}
+
+void addnote::save()
+{
+    const QString text = Text1->Text();
+    if (text.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Всё, конечно, очень круто, но не нужно в ежедневник "
+                                        "добавлять ")
+                             + QStringLiteral("пустые записи, попробуй элементарно что-нибудь "
+                                              "ввести."),
+                         platform::MsgIcon::Information);
+        return;
+    }
+    // What the day file holds now, not when the screen opened: another copy of the program or
+    // the editor may have written to it since.
+    const QString path = m_folder + QLatin1Char('/') + m_target;
+    QString oldContent;
+    if (store::exists(path)) {
+        const store::LoadResult loaded = store::load(path);
+        if (!loaded.ok) {
+            // Writing now would drop the day's entries; the typed text stays for another try.
+            platform::MsgBox(saveFailureText(loaded.failure));
+            return;
+        }
+        oldContent = loaded.text;
+    }
+    const store::SaveResult saved
+        = store::save(path, store::entryText(Label2->text(), text, oldContent));
+    if (!saved.ok) {
+        platform::MsgBox(saveFailureText(saved.failure));
+        return;
+    }
+    shell().Show(QStringLiteral("news"));
+    shell().Close(QStringLiteral("addnote"));
 }

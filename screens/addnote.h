@@ -2,6 +2,14 @@
 
 #include "shell/Screen.h"
 
+class QLabel;
+class QTimer;
+
+namespace shell {
+class MenuLabels;
+class TextBox;
+} // namespace shell
+
 // Writing a new diary entry.
 class addnote : public shell::Screen
 {
@@ -9,4 +17,21 @@ class addnote : public shell::Screen
 
 public:
     explicit addnote(shell::Shell &shell);
+
+    void Form_Load() override;
+
+private:
+    void Timer1_Timer();
+    void Label1_Click(int index);
+    void save();
+
+    QLabel *Label3;
+    QLabel *Label2;
+    shell::TextBox *Text1;
+    shell::MenuLabels *Label1;
+    QTimer *Timer1;
+
+    // Fixed at load, so an entry saved after midnight still goes into the day it was begun on.
+    QString m_folder;
+    QString m_target;
 };

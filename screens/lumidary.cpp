@@ -1,7 +1,67 @@
 #include "lumidary.h"
 
-lumidary::lumidary(shell::Shell &shell)
+#include "platform/Platform.h"
+#include "shell/Controls.h"
+#include "shell/MenuLabels.h"
+#include "shell/Messages.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+
+using namespace shell;
+
+lumidary::lumidary(Shell &shell)
     : Screen(shell, QStringLiteral("lumidary"))
 {
     setDesign(QStringLiteral("Lumidary"), 5550, 7170);
+
+    Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    Text1->setCentred(true);
+    place(Text1, 120, 120, 5295, 5775);
+
+    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1->add(0, QStringLiteral("Сохранить и продолжить."), 120, 6000, 5295);
+    Label1->add(1, QStringLiteral("Сохранить и вернуться."), 120, 6360, 5295);
+    Label1->add(2, QStringLiteral("Вернуться."), 120, 6720, 5295);
+}
+
+void lumidary::Form_Load()
+{
+    const QString note = store::noteFile(platform::AppPath());
+    if (!store::exists(note))
+        return;
+    const store::LoadResult loaded = store::load(note);
+    if (!loaded.ok) {
+        shell().Fail(readFailureText(loaded.failure));
+        return;
+    }
+    Text1->setText(loaded.text);
+}
+
+void lumidary::Label1_Click(int index)
+{
+    switch (index) {
+    case 0:
+        save();
+        break;
+    case 1:
+        if (!save())
+            break;
+        shell().Show(QStringLiteral("Form1"));
+        shell().Close(QStringLiteral("lumidary"));
+        break;
+    case 2:
+        shell().Show(QStringLiteral("Form1"));
+        shell().Close(QStringLiteral("lumidary"));
+        break;
+    }
+}
+
+// A refused or failed save keeps the notepad open with its text, and says why.
+bool lumidary::save()
+{
+    const store::SaveResult result
+        = store::save(store::noteFile(platform::AppPath()), Text1->Text());
+    if (!result.ok)
+        platform::MsgBox(saveFailureText(result.failure));
+    return result.ok;
 }

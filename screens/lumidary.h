@@ -2,6 +2,11 @@
 
 #include "shell/Screen.h"
 
+namespace shell {
+class MenuLabels;
+class TextBox;
+} // namespace shell
+
 // The notepad.
 class lumidary : public shell::Screen
 {
@@ -9,4 +14,13 @@ class lumidary : public shell::Screen
 
 public:
     explicit lumidary(shell::Shell &shell);
+
+    void Form_Load() override;
+
+private:
+    void Label1_Click(int index);
+    bool save();
+
+    shell::TextBox *Text1;
+    shell::MenuLabels *Label1;
 };

@@ -1,7 +1,44 @@
 #include "news.h"
 
-news::news(shell::Shell &shell)
+#include "shell/Controls.h"
+#include "shell/MenuLabels.h"
+#include "shell/Shell.h"
+
+#include <QLabel>
+
+using namespace shell;
+
+news::news(Shell &shell)
     : Screen(shell, QStringLiteral("news"))
 {
     setDesign(QStringLiteral("Lumidary"), 4560, 2130, 4455, 4320);
+
+    Label3 = new QLabel(QStringLiteral("Спасибо за использование Lumidary, Ваша запись "
+                                       "добавляется и Вы уже можете выбрать куда хотели бы "
+                                       "перейти."),
+                        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setWordWrap(true);
+    Label3->setFont(arialNarrow(9.75));
+    place(Label3, 240, 240, 4095, 855);
+
+    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1->add(0, QStringLiteral("На стартовую страницу"), 120, 1200, 4335);
+    Label1->add(1, QStringLiteral("Я хочу посмотреть свою запись"), 120, 1560, 4335);
+}
+
+void news::Label1_Click(int index)
+{
+    switch (index) {
+    case 0:
+        shell().Show(QStringLiteral("Form1"));
+        shell().Close(QStringLiteral("news"));
+        break;
+    case 1:
+        shell().Show(QStringLiteral("readnote"));
+        shell().Close(QStringLiteral("news"));
+        break;
+    }
 }

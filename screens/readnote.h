@@ -2,6 +2,16 @@
 
 #include "shell/Screen.h"
 
+class QGroupBox;
+class QLabel;
+class QTimer;
+
+namespace shell {
+class FileListBox;
+class MenuLabels;
+class TextBox;
+} // namespace shell
+
 // The list of day files and the viewer.
 class readnote : public shell::Screen
 {
@@ -9,4 +19,27 @@ class readnote : public shell::Screen
 
 public:
     explicit readnote(shell::Shell &shell);
+
+    void Form_Load() override;
+
+    // The number of names in the file list, for the add screen's count of day files.
+    int ListCount() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void File1_Click();
+    void Picture1_Click();
+    void Picture1_MouseMove();
+    void Timer1_Timer();
+    void Label1_Click(int index);
+
+    QGroupBox *Frame1;
+    shell::FileListBox *File1;
+    shell::TextBox *Text1;
+    QLabel *Picture1;
+    shell::TextBox *Text2;
+    shell::MenuLabels *Label1;
+    QTimer *Timer1;
 };

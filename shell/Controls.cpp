@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QVariant>
 
@@ -93,7 +94,11 @@ TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
 
 QString TextBox::Text() const
 {
-    return store::toCrLf(toPlainText());
+    // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return store::toCrLf(text);
 }
 
 void TextBox::setText(const QString &crLfText)

@@ -144,3 +144,9 @@ void ProgramFixture::moveOver(QWidget *widget, QPoint pos)
                      Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
+
+void ProgramFixture::typeInto(QWidget *box, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}

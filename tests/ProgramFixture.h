@@ -53,6 +53,8 @@ public:
     void hover(const QString &screen, int index);
     // The pointer moving over a control (its centre unless pos is given).
     static void moveOver(QWidget *widget, QPoint pos = QPoint());
+    // Typed as a keyboard delivers it, one key a character; QTest's key clicks speak only ASCII.
+    static void typeInto(QWidget *box, const QString &text);
 
     shell::Shell shell;
     QList<Message> messages;

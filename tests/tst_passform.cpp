@@ -14,17 +14,6 @@ using namespace shell;
 
 namespace {
 
-// Typed as a keyboard delivers it; QTest's key clicks speak only ASCII.
-void typeInto(QWidget *box, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 // The fixtures' own password; the hash is made once, it takes a noticeable moment.
 const QString password = QStringLiteral("Ключ-7q");
 QByteArray passwordHash;
@@ -112,7 +101,7 @@ void tst_passform::gateStandsAsLaidOut()
     QCOMPARE(text1->alignment(), Qt::AlignCenter);
     QCOMPARE(text1->maxLength(), 10);
     QVERIFY(tag(text1).isEmpty());
-    typeInto(text1, QStringLiteral("аБ c"));
+    ProgramFixture::typeInto(text1, QStringLiteral("аБ c"));
     QCOMPARE(text1->displayText(), QStringLiteral("####"));
     QCOMPARE(text1->text(), QStringLiteral("аБ c"));
 
@@ -143,7 +132,7 @@ void tst_passform::rightPasswordOpensTheTarget()
     QLineEdit *text1 = openGate(program, menuItem);
     QVERIFY(text1);
     QCOMPARE(tag(text1), target);
-    typeInto(text1, password);
+    ProgramFixture::typeInto(text1, password);
     program.click(QStringLiteral("PassForm"), 0);
     // The add screen borrows the reader while it loads; only the target may stay.
     QCOMPARE(program.loaded(), QStringList{target});
@@ -164,7 +153,7 @@ void tst_passform::wrongPasswordKeepsTheScreenSilent()
                                  QStringLiteral("Ключ-7qq"),
                                  QStringLiteral(" Ключ-7q")}) {
         text1->clear();
-        typeInto(text1, wrong);
+        ProgramFixture::typeInto(text1, wrong);
         program.click(QStringLiteral("PassForm"), 0);
         QCOMPARE(program.loaded(), QStringList{"PassForm"});
         QCOMPARE(text1->text(), wrong);
@@ -173,7 +162,7 @@ void tst_passform::wrongPasswordKeepsTheScreenSilent()
     QCOMPARE(program.snapshot(), before);
 
     text1->clear();
-    typeInto(text1, password);
+    ProgramFixture::typeInto(text1, password);
     program.click(QStringLiteral("PassForm"), 0);
     QCOMPARE(program.loaded(), QStringList{"readnote"});
 }
@@ -193,7 +182,7 @@ void tst_passform::eleventhCharacterIsRefused()
 {
     ProgramFixture program;
     QLineEdit *text1 = openGate(program, 0);
-    typeInto(text1, QStringLiteral("абвгдеёжзий"));
+    ProgramFixture::typeInto(text1, QStringLiteral("абвгдеёжзий"));
     QCOMPARE(text1->text(), QStringLiteral("абвгдеёжзи"));
 }
 
@@ -202,7 +191,7 @@ void tst_passform::enterDoesNotConfirm()
     ProgramFixture program;
     allowPassword(program);
     QLineEdit *text1 = openGate(program, 0);
-    typeInto(text1, password);
+    ProgramFixture::typeInto(text1, password);
     QTest::keyClick(text1, Qt::Key_Return);
     QTest::keyClick(text1, Qt::Key_Enter);
     QCOMPARE(program.loaded(), QStringList{"PassForm"});
@@ -213,7 +202,7 @@ void tst_passform::backItemReturnsToTheMenuWithoutChecking()
 {
     ProgramFixture program; // no settings file: looking at the password would say so
     QLineEdit *text1 = openGate(program, 1);
-    typeInto(text1, password);
+    ProgramFixture::typeInto(text1, password);
     program.click(QStringLiteral("PassForm"), 1);
     QCOMPARE(program.loaded(), QStringList{"Form1"});
     QVERIFY(program.messages.isEmpty());
@@ -223,7 +212,7 @@ void tst_passform::eachVisitStartsEmptyWithAFreshTarget()
 {
     ProgramFixture program;
     QLineEdit *text1 = openGate(program, 0);
-    typeInto(text1, QStringLiteral("typed"));
+    ProgramFixture::typeInto(text1, QStringLiteral("typed"));
     program.click(QStringLiteral("PassForm"), 1);
     ProgramFixture::flushClosedScreens();
 
@@ -256,7 +245,7 @@ void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
     else if (!hashLine.isEmpty())
         writeSettings(program, hashLine);
     QLineEdit *text1 = openGate(program, 0);
-    typeInto(text1, password);
+    ProgramFixture::typeInto(text1, password);
     const QByteArray before = program.snapshot();
     program.click(QStringLiteral("PassForm"), 0);
 

@@ -20,17 +20,6 @@
 
 namespace {
 
-// Typed as a keyboard delivers it; QTest's key clicks speak only ASCII.
-void typeInto(QWidget *box, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 const QByteArray settings = "; the installation's settings\n"
                             "[web]\n"
                             "url=https://www.example.com/lumidary/\n"
@@ -170,7 +159,7 @@ void tst_passwd::setsAPasswordTheGateAccepts()
     auto *text1 = shell::control<QLineEdit>(program.screen(QStringLiteral("PassForm")),
                                             QStringLiteral("Text1"));
     QVERIFY(text1);
-    typeInto(text1, QStringLiteral("Сезам-1"));
+    ProgramFixture::typeInto(text1, QStringLiteral("Сезам-1"));
     program.click(QStringLiteral("PassForm"), 0);
     QCOMPARE(program.loaded(), QStringList{"readnote"});
 

@@ -1,0 +1,310 @@
+#include "ProgramFixture.h"
+
+#include "shell/Controls.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+using namespace shell;
+
+namespace {
+
+const QString editor = QStringLiteral("EditNote");
+
+TextBox *editorText(ProgramFixture &program)
+{
+    return control<TextBox>(program.screen(editor), QStringLiteral("Text1"));
+}
+
+// Opens the editor as the reader does: shown first, then handed the file's name and text.
+TextBox *openEditor(ProgramFixture &program, const QString &name, const QString &text)
+{
+    QWidget *screen = program.Show(editor);
+    if (auto *label = control<QLabel>(screen, QStringLiteral("Label3")))
+        setTag(label, name);
+    TextBox *box = editorText(program);
+    if (box)
+        box->setText(text);
+    return box;
+}
+
+// The day file as the reader shows it.
+QString shownText(ProgramFixture &program, const QString &name)
+{
+    return store::load(program.archive() + QLatin1Char('/') + name).text;
+}
+
+QListView *fileList(ProgramFixture &program)
+{
+    return control<QListView>(program.screen(QStringLiteral("readnote")), QStringLiteral("File1"));
+}
+
+// Selects a day file in the reader by a click on its row, and then the edit icon.
+void editFromReader(ProgramFixture &program, int row)
+{
+    QListView *list = fileList(program);
+    QVERIFY(list);
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    auto *icon
+        = control<QLabel>(program.screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
+    QVERIFY(icon);
+    QTest::mouseClick(icon, Qt::LeftButton);
+}
+
+const QString dayFile = QStringLiteral("001. 02.04.2012");
+const QString dayPath = QStringLiteral("date/notes/archive/001. 02.04.2012");
+
+} // namespace
+
+class tst_editnote : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void layoutStandsAtItsTwips();
+    void savingWritesTheTextAsItStands_data();
+    void savingWritesTheTextAsItStands();
+    void typedLineBreaksAreWrittenAsCrLf();
+    void unchangedSaveKeepsTheBytes_data();
+    void unchangedSaveKeepsTheBytes();
+    void goingBackWritesNothing();
+    void refusedSaveKeepsTheEditorAndTheFile_data();
+    void refusedSaveKeepsTheEditorAndTheFile();
+    void editorReceivesTheSelectedFileFromTheReader();
+    void eitherItemReturnsToAReaderWithNothingSelected_data();
+    void eitherItemReturnsToAReaderWithNothingSelected();
+};
+
+void tst_editnote::cleanup()
+{
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_editnote::layoutStandsAtItsTwips()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QWidget *screen = program.Show(editor);
+    QCOMPARE(screen->windowTitle(), QStringLiteral("Lumidary. Редактирование записи."));
+    QCOMPARE(screen->geometry(), twipsRect(3135, 2580, 5790, 6150));
+
+    auto *warning = control<QLabel>(screen, QStringLiteral("Label3"));
+    QVERIFY(warning);
+    QCOMPARE(warning->geometry(), twipsRect(120, 120, 5535, 615));
+    QCOMPARE(warning->text(),
+             QStringLiteral("Вы редактируете заранее уже сохраненную запись, если не хотите ничего "
+                            "изменять, то просто нажмите вернуться, но если Вы сохраните что-то "
+                            "изменив, то возвратить оригинал текста уже будет невозможно."));
+    QVERIFY(warning->wordWrap());
+    QCOMPARE(warning->alignment(), Qt::AlignCenter);
+    QVERIFY(!warning->autoFillBackground());
+    QVERIFY(tag(warning).isEmpty());
+
+    TextBox *box = editorText(program);
+    QVERIFY(box);
+    QCOMPARE(box->geometry(), twipsRect(240, 960, 5295, 4335));
+    QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(box->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QVERIFY(!box->isReadOnly());
+
+    QCOMPARE(program.item(editor, 0)->text(),
+             QStringLiteral("Я удовлетворен и готов сохранить изменения."));
+    QCOMPARE(program.item(editor, 0)->geometry(), twipsRect(240, 5400, 5295, 255));
+    QCOMPARE(program.item(editor, 1)->text(),
+             QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."));
+    QCOMPARE(program.item(editor, 1)->geometry(), twipsRect(240, 5760, 5295, 255));
+    QVERIFY(!program.item(editor, 2));
+}
+
+void tst_editnote::savingWritesTheTextAsItStands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("edited entry") << "[12:30:00]\r\nПривет, мир\r\n\r\n"
+                                  << QByteArray("[12:30:00]\r\n\xcf\xf0\xe8\xe2\xe5\xf2, "
+                                                "\xec\xe8\xf0\r\n\r\n\r\n");
+    QTest::newRow("ends in two exclamation marks") << "Ура!!" << QByteArray("\xd3\xf0\xe0!!\r\n");
+    QTest::newRow("ends in eleven equal characters")
+        << "aaaaaaaaaaa" << QByteArray("aaaaaaaaaaa\r\n");
+    QTest::newRow("ends in a line break") << "a\r\n" << QByteArray("a\r\n\r\n");
+    QTest::newRow("one character") << "x" << QByteArray("x\r\n");
+    QTest::newRow("empty") << "" << QByteArray("\r\n");
+}
+
+void tst_editnote::savingWritesTheTextAsItStands()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    ProgramFixture program;
+    program.writeFile(dayPath, "[10:00:00]\r\nold\r\n\r\n\r\n");
+    QVERIFY(openEditor(program, dayFile, text));
+    program.click(editor, 0);
+    QCOMPARE(program.readFile(dayPath), bytes);
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+    QVERIFY(program.screen(QStringLiteral("readnote"))->isVisible());
+}
+
+void tst_editnote::typedLineBreaksAreWrittenAsCrLf()
+{
+    ProgramFixture program;
+    program.writeFile(dayPath, "[10:00:00]\r\nold\r\n\r\n\r\n");
+    TextBox *box = openEditor(program, dayFile, shownText(program, dayFile));
+    QVERIFY(box);
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("new"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("line"));
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier); // a line break within the paragraph
+    QTest::keyClicks(box, QStringLiteral("end"));
+    program.click(editor, 0);
+    QCOMPARE(program.readFile(dayPath),
+             QByteArray("[10:00:00]\r\nold\r\n\r\nnew\r\nline\r\nend\r\n"));
+}
+
+void tst_editnote::unchangedSaveKeepsTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("one entry") << QByteArray("[10:00:00]\r\nT1\r\n\r\n\r\n");
+    QTest::newRow("two entries") << QByteArray(
+        "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\n\r\n\r\n\r\n");
+    // An older version added one more CR LF pair with every load and save.
+    QTest::newRow("extra pairs of an older version")
+        << QByteArray("[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    QTest::newRow("Windows-1251 text")
+        << QByteArray("[10:00:00]\r\n\xc4\xee\xf0\xee\xe3\xee\xe9 \xe4\xed\xe5\xe2\xed\xe8\xea "
+                      "\xb8\xa8 \xab\xbb \x96\x97 \x85 \xb9\xa0\xe4\r\n\r\n\r\n");
+    QTest::newRow("tabs and spaces at line ends")
+        << QByteArray("\t[10:00:00]  \r\n \tT1\t\r\n\r\n");
+}
+
+void tst_editnote::unchangedSaveKeepsTheBytes()
+{
+    QFETCH(QByteArray, bytes);
+    ProgramFixture program;
+    program.writeFile(dayPath, bytes);
+    QVERIFY(openEditor(program, dayFile, shownText(program, dayFile)));
+    program.click(editor, 0);
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.readFile(dayPath), bytes);
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+}
+
+void tst_editnote::goingBackWritesNothing()
+{
+    ProgramFixture program;
+    program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
+    TextBox *box = openEditor(program, dayFile, shownText(program, dayFile));
+    QVERIFY(box);
+    QTest::keyClicks(box, QStringLiteral("changed"));
+    const QByteArray before = program.snapshot();
+    program.click(editor, 1);
+    QCOMPARE(program.snapshot(), before);
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+}
+
+void tst_editnote::refusedSaveKeepsTheEditorAndTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("removeArchive");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("outside Windows-1251")
+        << dayFile << QStringLiteral("日記 ok") << false << QStringLiteral("«日» (U+65E5)");
+    QTest::newRow("archive folder gone") << dayFile << "text" << true << dayFile;
+    QTest::newRow("parent folder") << "../note"
+                                   << "text" << false << "../note";
+    QTest::newRow("into a subfolder") << "sub/x"
+                                      << "text" << false << "sub/x";
+    QTest::newRow("backslash") << "..\\x"
+                               << "text" << false << "..\\x";
+    QTest::newRow("dot dot") << ".."
+                             << "text" << false << "archive";
+    QTest::newRow("dot") << "."
+                         << "text" << false << "archive";
+    QTest::newRow("no name") << ""
+                             << "text" << false << "archive";
+}
+
+void tst_editnote::refusedSaveKeepsTheEditorAndTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, removeArchive);
+    QFETCH(QString, said);
+    ProgramFixture program;
+    program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
+    QDir(program.archive()).mkdir(QStringLiteral("sub"));
+    if (removeArchive)
+        QVERIFY(QDir(program.archive()).removeRecursively());
+    TextBox *box = openEditor(program, name, text);
+    QVERIFY(box);
+    const QByteArray before = program.snapshot();
+    program.click(editor, 0);
+    QCOMPARE(program.snapshot(), before);
+    QCOMPARE(program.messages.size(), 1);
+    QVERIFY2(program.messages.first().text.contains(said),
+             qPrintable(program.messages.first().text));
+    QVERIFY(program.messages.first().text.contains(QStringLiteral("Ваш текст остался на месте")));
+    QCOMPARE(program.loaded(), QStringList{"EditNote"});
+    QCOMPARE(box->Text(), text);
+    QCOMPARE(program.quits, 0);
+}
+
+void tst_editnote::editorReceivesTheSelectedFileFromTheReader()
+{
+    ProgramFixture program;
+    const QByteArray second(
+        "[12:30:00]\r\n\xc2\xf2\xee\xf0\xee\xe9\xa0\xe4\xe5\xed\xfc\r\n\r\n\r\n");
+    program.writeFile(dayPath, "[10:00:00]\r\nfirst\r\n\r\n\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), second);
+    program.Show(QStringLiteral("readnote"));
+    editFromReader(program, 1);
+    QCOMPARE(program.loaded(), QStringList{"EditNote"});
+    QCOMPARE(tag(control<QLabel>(program.screen(editor), QStringLiteral("Label3"))),
+             QStringLiteral("002. 03.04.2012"));
+    QCOMPARE(editorText(program)->Text(), store::decode(second.chopped(2)));
+
+    // Saved unchanged, the file keeps its bytes.
+    program.click(editor, 0);
+    QCOMPARE(program.readFile(QStringLiteral("date/notes/archive/002. 03.04.2012")), second);
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_editnote::eitherItemReturnsToAReaderWithNothingSelected_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("save") << 0;
+    QTest::newRow("back") << 1;
+}
+
+void tst_editnote::eitherItemReturnsToAReaderWithNothingSelected()
+{
+    QFETCH(int, index);
+    ProgramFixture program;
+    program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
+    program.Show(QStringLiteral("readnote"));
+    editFromReader(program, 0);
+    QCOMPARE(program.loaded(), QStringList{"EditNote"});
+    program.click(editor, index);
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+    QListView *list = fileList(program);
+    QVERIFY(list);
+    QCOMPARE(list->model()->rowCount(), 1);
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+    auto *viewer
+        = control<TextBox>(program.screen(QStringLiteral("readnote")), QStringLiteral("Text1"));
+    QVERIFY(viewer);
+    QVERIFY(viewer->Text().startsWith(QStringLiteral("Выберите из списка слева дату")));
+}
+
+QTEST_MAIN(tst_editnote)
+#include "tst_editnote.moc"

@@ -1,0 +1,213 @@
+#include "ProgramFixture.h"
+
+#include "shell/Controls.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+using namespace shell;
+
+namespace {
+
+const QString notepad = QStringLiteral("lumidary");
+const QString notePath = QStringLiteral("date/notes/note");
+
+TextBox *noteText(ProgramFixture &program)
+{
+    return control<TextBox>(program.screen(notepad), QStringLiteral("Text1"));
+}
+
+// The way a user arrives: from the main menu's item "Блокнот".
+TextBox *openFromMenu(ProgramFixture &program)
+{
+    program.Show(QStringLiteral("Form1"));
+    program.click(QStringLiteral("Form1"), 4);
+    return noteText(program);
+}
+
+void type(TextBox *box, const QString &text)
+{
+    box->moveCursor(QTextCursor::End);
+    ProgramFixture::typeInto(box, text);
+}
+
+} // namespace
+
+class tst_notepad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void layoutStandsAtItsTwips();
+    void firstVisitIsEmptyAndBackLeavesNoFile();
+    void loadsTheNoteFile();
+    void savingAgainLeavesTheSameBytes();
+    void backAfterAChangeDiscardsItSilently();
+    void refusedSaveKeepsTheNotepad_data();
+    void refusedSaveKeepsTheNotepad();
+    void unreadableNoteEndsTheProgram();
+};
+
+void tst_notepad::cleanup()
+{
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_notepad::layoutStandsAtItsTwips()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QWidget *screen = program.Show(notepad);
+    QCOMPARE(screen->windowTitle(), QStringLiteral("Lumidary"));
+    QCOMPARE(screen->size(), twipsRect(0, 0, 5550, 7170).size());
+
+    TextBox *box = noteText(program);
+    QVERIFY(box);
+    QCOMPARE(box->geometry(), twipsRect(120, 120, 5295, 5775));
+    QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(box->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QVERIFY(!box->isReadOnly());
+
+    const QStringList captions
+        = {"Сохранить и продолжить.", "Сохранить и вернуться.", "Вернуться."};
+    for (int i = 0; i < 3; ++i) {
+        QLabel *item = program.item(notepad, i);
+        QVERIFY(item);
+        QCOMPARE(item->text(), captions.at(i));
+        QCOMPARE(item->geometry(), twipsRect(120, 6000 + 360 * i, 5295, 255));
+    }
+    QVERIFY(!program.item(notepad, 3));
+}
+
+void tst_notepad::firstVisitIsEmptyAndBackLeavesNoFile()
+{
+    ProgramFixture program;
+    TextBox *box = openFromMenu(program);
+    QVERIFY(box);
+    // No password on the way: the menu hands over to the notepad directly.
+    QCOMPARE(program.loaded(), QStringList{"lumidary"});
+    QVERIFY(program.screen(notepad)->isVisible());
+    QVERIFY(box->Text().isEmpty());
+
+    program.click(notepad, 2);
+    QVERIFY(!program.fileExists(notePath));
+    QCOMPARE(program.loaded(), QStringList{"Form1"});
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_notepad::loadsTheNoteFile()
+{
+    ProgramFixture program;
+    program.writeFile(notePath, "\xc7\xe0\xec\xe5\xf2\xea\xe0\xa0\xb9\r\n\r\n1\r\n\r\n\r\n");
+    TextBox *box = openFromMenu(program);
+    QVERIFY(box);
+    QCOMPARE(box->Text(), QStringLiteral("Заметка\u00a0№\r\n\r\n1\r\n\r\n"));
+}
+
+void tst_notepad::savingAgainLeavesTheSameBytes()
+{
+    ProgramFixture program;
+    TextBox *box = openFromMenu(program);
+    QVERIFY(box);
+    type(box, QStringLiteral("Купить хлеба"));
+    QTest::keyClick(box, Qt::Key_Return);
+    type(box, QStringLiteral("и молока!!"));
+    program.click(notepad, 0);
+    const QByteArray saved = program.readFile(notePath);
+    QCOMPARE(saved,
+             QByteArray("\xca\xf3\xef\xe8\xf2\xfc \xf5\xeb\xe5\xe1\xe0\r\n"
+                        "\xe8 \xec\xee\xeb\xee\xea\xe0!!\r\n"));
+    QCOMPARE(program.loaded(), QStringList{"lumidary"});
+
+    program.click(notepad, 0);
+    QCOMPARE(program.readFile(notePath), saved);
+    program.click(notepad, 1);
+    QCOMPARE(program.readFile(notePath), saved);
+    QCOMPARE(program.loaded(), QStringList{"Form1"});
+
+    QVERIFY(openFromMenu(program));
+    program.click(notepad, 0);
+    QCOMPARE(program.readFile(notePath), saved);
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_notepad::backAfterAChangeDiscardsItSilently()
+{
+    ProgramFixture program;
+    program.writeFile(notePath, "keep\r\n");
+    TextBox *box = openFromMenu(program);
+    QVERIFY(box);
+    type(box, QStringLiteral(" changed"));
+    const QByteArray before = program.snapshot();
+    program.click(notepad, 2);
+    QCOMPARE(program.snapshot(), before);
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.loaded(), QStringList{"Form1"});
+
+    QCOMPARE(openFromMenu(program)->Text(), QStringLiteral("keep"));
+}
+
+void tst_notepad::refusedSaveKeepsTheNotepad_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("removeNotes");
+    QTest::addColumn<QString>("said");
+    for (int index : {0, 1}) {
+        const QByteArray item = QByteArray::number(index);
+        QTest::newRow("outside Windows-1251, item " + item)
+            << index << QStringLiteral("смайл 🙂") << false << QStringLiteral("(U+1F642)");
+        QTest::newRow("no date/notes folder, item " + item)
+            << index << QStringLiteral("текст") << true
+            << QDir::toNativeSeparators(QStringLiteral("date/notes"));
+    }
+}
+
+void tst_notepad::refusedSaveKeepsTheNotepad()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(bool, removeNotes);
+    QFETCH(QString, said);
+    ProgramFixture program;
+    if (removeNotes)
+        QVERIFY(QDir(program.path(QStringLiteral("date/notes"))).removeRecursively());
+    else
+        program.writeFile(notePath, "old\r\n");
+    TextBox *box = openFromMenu(program);
+    QVERIFY(box);
+    box->setText(text);
+    const QByteArray before = program.snapshot();
+    program.click(notepad, index);
+    QCOMPARE(program.snapshot(), before);
+    QCOMPARE(program.messages.size(), 1);
+    QVERIFY2(program.messages.first().text.contains(said),
+             qPrintable(program.messages.first().text));
+    QCOMPARE(program.loaded(), QStringList{"lumidary"});
+    QCOMPARE(box->Text(), text);
+    QCOMPARE(program.quits, 0);
+}
+
+void tst_notepad::unreadableNoteEndsTheProgram()
+{
+    ProgramFixture program;
+    // The process's own memory reads as an I/O error at offset 0, even for root.
+    if (!QFile::link(QStringLiteral("/proc/self/mem"), program.path(notePath)))
+        QSKIP("cannot link the note to /proc/self/mem");
+    openFromMenu(program);
+    QCOMPARE(program.messages.size(), 1);
+    QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
+    QVERIFY2(program.messages.first().text.contains(QStringLiteral("note")),
+             qPrintable(program.messages.first().text));
+    // An empty notepad in front of the user could be saved over the note.
+    QVERIFY(program.loaded().isEmpty());
+    QCOMPARE(program.quits, 1);
+}
+
+QTEST_MAIN(tst_notepad)
+#include "tst_notepad.moc"

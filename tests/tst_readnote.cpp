@@ -1,0 +1,306 @@
+#include "ProgramFixture.h"
+
+#include "shell/Controls.h"
+#include "shell/Messages.h"
+#include "store/Store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace shell;
+
+namespace {
+
+const QString instruction
+    = QStringLiteral("Выберите из списка слева дату и в это текстовое поле \r\n"
+                     "выведется полное сведение о ведении ежедневника \r\n"
+                     "в этот день.\r\n");
+
+// Stands in for the editor: only the two controls the reader writes into.
+class EditorStandIn : public Screen
+{
+public:
+    explicit EditorStandIn(shell::Shell &shell)
+        : Screen(shell, QStringLiteral("EditNote"))
+    {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("Label3"));
+        new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    }
+};
+
+QListView *fileList(QWidget *reader)
+{
+    return control<QListView>(reader, QStringLiteral("File1"));
+}
+
+QString viewerText(QWidget *reader)
+{
+    auto *box = control<QPlainTextEdit>(reader, QStringLiteral("Text1"));
+    return box ? store::toCrLf(box->toPlainText()) : QString();
+}
+
+QString selectedName(QListView *list)
+{
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    return selected.size() == 1 ? selected.first().data().toString() : QString();
+}
+
+void clickRow(QListView *list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+} // namespace
+
+class tst_readnote : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void opensWithTheFolderListedAndNothingSelected();
+    void selectingAFileShowsItsWholeText_data();
+    void selectingAFileShowsItsWholeText();
+    void failedReadEndsTheProgram_data();
+    void failedReadEndsTheProgram();
+    void hintHidesOnceUntilTheReaderOpensAnew_data();
+    void hintHidesOnceUntilTheReaderOpensAnew();
+    void editIconWithoutSelectionOnlyExplains();
+    void editIconHandsTheShownTextToTheEditor();
+    void itemsLeaveForTheirScreens_data();
+    void itemsLeaveForTheirScreens();
+};
+
+void tst_readnote::cleanup()
+{
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_readnote::opensWithTheFolderListedAndNothingSelected()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), "b\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/readme"), "not a day\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/.hidden"), "x");
+    QDir(program.archive()).mkdir(QStringLiteral("010. folder"));
+
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(reader && reader->isVisible());
+    QListView *list = fileList(reader);
+    QVERIFY(list);
+    QCOMPARE(list->parentWidget(), reader->findChild<QGroupBox *>(QStringLiteral("Frame1")));
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << list->model()->index(row, 0).data().toString();
+    QCOMPARE(names, QStringList({"001. 02.04.2012", "002. 03.04.2012", "readme"}));
+    QVERIFY(selectedName(list).isEmpty());
+    QCOMPARE(viewerText(reader), instruction);
+    QVERIFY(control<QPlainTextEdit>(reader, QStringLiteral("Text1"))->isReadOnly());
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_readnote::selectingAFileShowsItsWholeText_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("click") << false;
+    QTest::newRow("arrow keys") << true;
+}
+
+void tst_readnote::selectingAFileShowsItsWholeText()
+{
+    QFETCH(bool, byKeyboard);
+    ProgramFixture program;
+    // Written by two saves: the blank lines at the end are part of what the user sees.
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"),
+                      "[10:00:00]\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n\r\n\r\n\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 02.04.2012"), "[11:00:00]\r\nB\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QListView *list = fileList(reader);
+
+    if (byKeyboard) {
+        QApplication::setActiveWindow(reader);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QVERIFY(selectedName(list).isEmpty());
+        // The first arrow selects the first name, even though focus made it current already.
+        QTest::keyClick(list, Qt::Key_Down);
+    } else {
+        clickRow(list, 0);
+    }
+    QCOMPARE(selectedName(list), QStringLiteral("001. 01.04.2012"));
+    QCOMPARE(viewerText(reader), QStringLiteral("[10:00:00]\r\nПривет\r\n\r\n\r\n"));
+
+    if (byKeyboard)
+        QTest::keyClick(list, Qt::Key_Down);
+    else
+        clickRow(list, 1);
+    QCOMPARE(selectedName(list), QStringLiteral("002. 02.04.2012"));
+    QCOMPARE(viewerText(reader), QStringLiteral("[11:00:00]\r\nB"));
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_readnote::failedReadEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("folderMissing");
+    QTest::newRow("archive folder missing") << true;
+    QTest::newRow("file gone before it is selected") << false;
+}
+
+void tst_readnote::failedReadEndsTheProgram()
+{
+    QFETCH(bool, folderMissing);
+    ProgramFixture program;
+    const QString day = program.archive() + QStringLiteral("/001. 02.04.2012");
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
+    program.Show(QStringLiteral("Form1"));
+    QString missing;
+    if (folderMissing) {
+        QVERIFY(QDir(program.archive()).removeRecursively());
+        QVERIFY(!program.Show(QStringLiteral("readnote")));
+        missing = program.archive();
+    } else {
+        QWidget *reader = program.Show(QStringLiteral("readnote"));
+        QVERIFY(QFile::remove(day));
+        clickRow(fileList(reader), 0);
+        missing = day;
+    }
+    QCOMPARE(program.messages.size(), 1);
+    QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
+    QVERIFY(program.messages.first().text.startsWith(
+        readFailureText({QDir::toNativeSeparators(missing), {}, {}}).section(u'(', 0, 0)));
+    QCOMPARE(program.quits, 1);
+    QVERIFY(program.loaded().isEmpty());
+}
+
+void tst_readnote::hintHidesOnceUntilTheReaderOpensAnew_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("first tick") << "tick";
+    QTest::newRow("pointer over the icon") << "icon";
+}
+
+void tst_readnote::hintHidesOnceUntilTheReaderOpensAnew()
+{
+    QFETCH(QString, way);
+    ProgramFixture program;
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    auto *hint = control<QPlainTextEdit>(reader, QStringLiteral("Text2"));
+    auto *timer = reader->findChild<QTimer *>(QStringLiteral("Timer1"));
+    QVERIFY(hint && timer);
+    QVERIFY(hint->isVisible());
+    QVERIFY(!hint->isEnabled());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+
+    // The hint takes no pointer events of its own.
+    ProgramFixture::moveOver(hint);
+    QVERIFY(hint->isVisible());
+
+    if (way == QLatin1String("tick"))
+        timer->start(1); // the tick itself, without waiting five seconds for it
+    else
+        ProgramFixture::moveOver(reader->findChild<QLabel *>(QStringLiteral("Picture1")));
+    QTRY_VERIFY(!hint->isVisible());
+    QVERIFY(!timer->isActive());
+
+    program.Show(QStringLiteral("Form1"));
+    program.shell.Close(QStringLiteral("readnote"));
+    reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(control<QPlainTextEdit>(reader, QStringLiteral("Text2"))->isVisible());
+}
+
+void tst_readnote::editIconWithoutSelectionOnlyExplains()
+{
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    auto *icon = reader->findChild<QLabel *>(QStringLiteral("Picture1"));
+    QVERIFY(icon);
+    QCOMPARE(icon->size(), QSize(21, 32));
+    QTest::mouseClick(icon, Qt::LeftButton);
+    QCOMPARE(program.messages.size(), 1);
+    QCOMPARE(
+        program.messages.first().text,
+        QStringLiteral("Наверное, стоит всё же определиться с тем, что мы хотим редактировать."));
+    QCOMPARE(program.messages.first().icon, platform::MsgIcon::Information);
+    QCOMPARE(program.messages.first().title, QStringLiteral("Lumidary"));
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+    QVERIFY(reader->isVisible());
+}
+
+void tst_readnote::editIconHandsTheShownTextToTheEditor()
+{
+    ProgramFixture program;
+    program.shell.add(QStringLiteral("EditNote"),
+                      [](shell::Shell &shell) { return new EditorStandIn(shell); });
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"),
+                      "[10:00:00]\r\nT1\r\n\r\n\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    clickRow(fileList(reader), 0);
+    // What the viewer showed when the file was selected, not what the file holds by now.
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "changed\r\n");
+    QTest::mouseClick(reader->findChild<QLabel *>(QStringLiteral("Picture1")), Qt::LeftButton);
+
+    QCOMPARE(program.loaded(), QStringList{"EditNote"});
+    QWidget *editor = program.screen(QStringLiteral("EditNote"));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(tag(control<QLabel>(editor, QStringLiteral("Label3"))),
+             QStringLiteral("001. 02.04.2012"));
+    QCOMPARE(
+        static_cast<TextBox *>(control<QPlainTextEdit>(editor, QStringLiteral("Text1")))->Text(),
+        QStringLiteral("[10:00:00]\r\nT1\r\n\r\n"));
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_readnote::itemsLeaveForTheirScreens_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("reader: add an entry") << "readnote" << 0 << "addnote";
+    QTest::newRow("reader: back") << "readnote" << 1 << "Form1";
+    QTest::newRow("after save: start page") << "news" << 0 << "Form1";
+    QTest::newRow("after save: look at the entry") << "news" << 1 << "readnote";
+    QTest::newRow("add screen: back with text typed") << "addnote" << 1 << "Form1";
+}
+
+void tst_readnote::itemsLeaveForTheirScreens()
+{
+    QFETCH(QString, from);
+    QFETCH(int, index);
+    QFETCH(QString, to);
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
+    QWidget *screen = program.Show(from);
+    auto *box = control<QPlainTextEdit>(screen, QStringLiteral("Text1"));
+    if (box && !box->isReadOnly())
+        QTest::keyClicks(box, QStringLiteral("not to be kept"));
+    const QByteArray before = program.snapshot();
+
+    program.click(from, index);
+    QCOMPARE(program.loaded(), QStringList{to});
+    QVERIFY(program.screen(to)->isVisible());
+    QCOMPARE(program.snapshot(), before);
+    QVERIFY(program.messages.isEmpty());
+    if (to == QLatin1String("readnote")) {
+        QVERIFY(selectedName(fileList(program.screen(to))).isEmpty());
+        QCOMPARE(viewerText(program.screen(to)), instruction);
+    }
+}
+
+QTEST_MAIN(tst_readnote)
+#include "tst_readnote.moc"
