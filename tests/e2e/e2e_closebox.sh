@@ -9,7 +9,7 @@ xclose=$2
 printf '[10:00:00]\r\nПервая запись\r\n\r\n\r\n' | iconv -f UTF-8 -t CP1251 \
     >"$prefix/date/notes/archive/001. 01.04.2012"
 
-for screen in Form1 PassForm lumidary; do
+for screen in Form1 PassForm addnote news readnote EditNote lumidary; do
     e2e_start
     e2e_go "$screen"
     before=$(e2e_snapshot)
