@@ -80,12 +80,12 @@ e2e_screen EditNote
 e2e_click Text1
 e2e_read_box
 [ "$box_text" = "$shown" ] || e2e_fail "the editor got '$box_text', not '$shown'"
-e2e_enter Text1 "Дописано вечером."
+added=$'Дописано вечером.\n\n'
+e2e_enter Text1 "$added"
 e2e_click 0
 e2e_screen readnote
 {
-    cp1251 "$shown"
-    cp1251 "Дописано вечером."
+    cp1251 "$shown$added"
     printf '\r\n'
 } >"$work/expected"
 e2e_expect_bytes "$archive/$day" "$work/expected"
