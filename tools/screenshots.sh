@@ -61,7 +61,9 @@ e2e_screen news
 shot news
 e2e_click 1
 e2e_screen readnote
+# The newest day file, the one just written, is the last in the list.
 e2e_click_first_day_file
+xdotool key --clearmodifiers End
 shot readnote
 e2e_click Picture1
 e2e_screen EditNote
