@@ -65,6 +65,15 @@ e2e_expect_bytes "$archive/$day" "$work/expected"
 # The reader lists the day file; selecting it shows its whole text, trailing lines and all.
 e2e_click 1
 e2e_screen readnote
+
+# The hint stands beside the edit icon until the pointer passes over the icon.
+hint_colour() {
+    [ "$(e2e_pixels "$(($(px 2280) + 263))" "$(($(px 5280) + 6))")" = "$1" ]
+}
+wait_for 5 "the reader's hint to show" hint_colour FFFFC0
+e2e_point Picture1
+wait_for 5 "the hint to go when the pointer passes over the edit icon" hint_colour FFFFFF
+
 e2e_click_first_day_file
 shown=$header1$'\n'$first$'\n\n'
 viewer_shows() {
