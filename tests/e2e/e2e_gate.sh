@@ -15,20 +15,24 @@ e2e_screen Form1
 e2e_click 1
 e2e_screen PassForm
 
-# Neither Enter nor a wrong password opens anything, and no message is shown. The pointer over
-# item 1 afterwards shows the click was handled: the program takes the user's events in order.
+# A wrong password opens nothing and shows no message. The pointer over an item afterwards
+# shows the click was handled: the program takes the user's events in order.
 e2e_click Text1
 xdotool type --clearmodifiers -- "${e2e_password%?}"
-xdotool key --clearmodifiers Return
 e2e_click 0
 e2e_point 1
 e2e_expect_items 2 FFFFFF 000000
 e2e_screen PassForm
 
-# The typed text stayed in the box: its last character completes the password.
+# The typed text stayed in the box: its last character completes the password. Enter does not
+# confirm it; only item 0 does.
 e2e_click Text1
 xdotool key --clearmodifiers End
 xdotool type --clearmodifiers -- "${e2e_password: -1}"
+xdotool key --clearmodifiers Return
+e2e_point 0
+e2e_expect_items 2 000000 FFFFFF
+e2e_screen PassForm
 e2e_click 0
 e2e_screen readnote
 "$2" "$win"
