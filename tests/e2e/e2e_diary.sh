@@ -44,6 +44,16 @@ e2e_click 0
 e2e_expect_message_box
 [ -z "$(ls -A "$archive")" ] || e2e_fail "an empty entry was written"
 
+# So is an entry with a letter Windows-1251 has no place for; the typed text stays.
+e2e_enter Text1 "Улыбка ☺"
+e2e_click 0
+e2e_expect_message_box
+[ -z "$(ls -A "$archive")" ] || e2e_fail "an entry Windows-1251 cannot hold was written"
+e2e_click Text1
+e2e_read_box
+[ "$box_text" = "Улыбка ☺" ] || e2e_fail "the refused entry lost the typed text: '$box_text'"
+xdotool key --clearmodifiers ctrl+a BackSpace
+
 # The first entry of the day makes day file 001, in Windows-1251 with CR LF line breaks.
 first=$'Привет, дневник!\nСегодня — ёжик, «ёлка» и №1.'
 e2e_enter Text1 "$first"
