@@ -16,14 +16,15 @@ seconds() {
     echo $((10#$h * 3600 + 10#$m * 60 + 10#$s))
 }
 # The header the clock gave an entry: its time lies between the moments before and after the
-# click, unless midnight came in between.
+# click, unless midnight came in between. The clock shows its last tick, which a busy machine
+# may have run a little late.
 check_header() {
     local header=$1 from=$2 to=$3
     [[ $header =~ ^\[([0-2][0-9]:[0-5][0-9]:[0-5][0-9])\]$ ]] \
         || e2e_fail "the entry's header is '$header', not the clock's time"
     local at
     at=$(seconds "${BASH_REMATCH[1]}")
-    ((from > to || (from <= at && at <= to))) \
+    ((from > to || (from - 3 <= at && at <= to))) \
         || e2e_fail "the entry's header $header is not the time of the click ($from..$to)"
 }
 now() {

@@ -138,13 +138,13 @@ EOF
     root_window=$(($(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')))
 }
 
-# A private X server on a display of its own. The number is drawn from a wide range rather than
-# taken as the lowest free one: a server that is just ending removes its socket late, and would
-# take along the socket of a new server on the same number.
+# A private X server on a display of its own, drawn from a wide range rather than the lowest free
+# one, so that a display another test's server has only just left is not taken up at once. The
+# server must not reset when its last client goes: the next run of the program would be refused.
 e2e_start_x() {
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         : >"$work/display"
-        Xvfb ":$((RANDOM % 800 + 100))" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+        Xvfb ":$((RANDOM % 800 + 100))" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
             3>"$work/display" >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         while [ ! -s "$work/display" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
