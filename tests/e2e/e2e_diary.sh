@@ -32,13 +32,13 @@ now() {
 }
 
 # The clock runs: its label changes from one second to the next.
-e2e_grab Label2 "$work/clock.png"
+e2e_grab Label2 "$work/clock.ppm"
 clock_moved() {
-    e2e_grab Label2 "$work/clock-now.png"
-    ! cmp -s "$work/clock.png" "$work/clock-now.png"
+    e2e_grab Label2 "$work/clock-now.ppm"
+    ! cmp -s "$work/clock.ppm" "$work/clock-now.ppm"
 }
 wait_for 3 "the clock to tick" clock_moved
-e2e_grab Label3 "$work/greeting-first.png"
+e2e_grab Label3 "$work/greeting-first.ppm"
 
 # An empty entry is refused with a message, and nothing is written.
 e2e_click 0
@@ -114,8 +114,8 @@ e2e_expect_bytes "$archive/$day" "$work/expected"
 # today, and the entry goes in front of the first, in the same file.
 e2e_click 0
 e2e_screen addnote
-e2e_grab Label3 "$work/greeting-second.png"
-! cmp -s "$work/greeting-first.png" "$work/greeting-second.png" \
+e2e_grab Label3 "$work/greeting-second.ppm"
+! cmp -s "$work/greeting-first.ppm" "$work/greeting-second.ppm" \
     || e2e_fail "the greeting does not tell a second visit from the first"
 second="Вторая запись."
 e2e_enter Text1 "$second"

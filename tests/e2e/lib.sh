@@ -308,13 +308,14 @@ e2e_expect_items() {
         e2e_items_are "$count" "$@"
 }
 
-# e2e_grab CONTROL FILE: a picture of one control of the current screen.
+# e2e_grab CONTROL FILE: the pixels of one control of the current screen, as a PPM picture: no
+# time stamps in it, so two grabs are equal when the control looked the same.
 e2e_grab() {
     local -a r
     read -r -a r <<<"${rect[$current.$1]}"
     import -window "$win" png:- 2>/dev/null \
         | convert png:- -crop "$(px "${r[2]}")x$(px "${r[3]}")+$(px "${r[0]}")+$(px "${r[1]}")" \
-            +repage "$2"
+            +repage "ppm:$2"
 }
 
 # e2e_read_box: the whole text of the focused text box into $box_text, through the clipboard,
