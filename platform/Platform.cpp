@@ -4,9 +4,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 
-#include <clocale>
 #include <ctime>
-#include <langinfo.h>
 
 namespace platform {
 
@@ -22,9 +20,8 @@ QString strftimeWith(const char *format, const struct tm &time)
 struct tm localNow()
 {
     const std::time_t now = std::time(nullptr);
-    struct tm local = {};
-    localtime_r(&now, &local);
-    return local;
+    // Only the user-interface thread asks for the time, so the shared result is safe here.
+    return *std::localtime(&now);
 }
 
 Hooks defaultHooks()
@@ -110,14 +107,15 @@ void ShellExecuteA(HWND owner,
     hooks().openUrl(url);
 }
 
+// %x and %X are the locale's date and time formats: D_FMT and T_FMT of LC_TIME.
 QString formatSystemDate(const struct tm &time)
 {
-    return strftimeWith(nl_langinfo(D_FMT), time);
+    return strftimeWith("%x", time);
 }
 
 QString formatSystemTime(const struct tm &time)
 {
-    return strftimeWith(nl_langinfo(T_FMT), time);
+    return strftimeWith("%X", time);
 }
 
 } // namespace platform

@@ -53,7 +53,7 @@ void ShellExecuteA(HWND owner,
                    const char *directory,
                    int showCommand);
 
-// Formats with the C library's LC_TIME formats (D_FMT, T_FMT) of the present locale.
+// The C library's date and time formats of the present locale (LC_TIME's D_FMT and T_FMT).
 QString formatSystemDate(const struct tm &time);
 QString formatSystemTime(const struct tm &time);
 

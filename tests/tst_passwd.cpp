@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -65,6 +67,11 @@ struct TerminalRun
 // The program with its input on a terminal: each line is typed once its prompt stands.
 TerminalRun runOnTerminal(const QStringList &arguments, const QList<QByteArray> &lines)
 {
+#ifndef Q_OS_UNIX
+    Q_UNUSED(arguments)
+    Q_UNUSED(lines)
+    return {};
+#else
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
@@ -92,6 +99,7 @@ TerminalRun runOnTerminal(const QStringList &arguments, const QList<QByteArray> 
     close(slave);
     close(master);
     return run;
+#endif
 }
 
 QStringList settingsOption(const ProgramFixture &program)
@@ -211,6 +219,9 @@ void tst_passwd::readsTwiceUnseenFromATerminal()
 {
     QFETCH(QByteArray, again);
     QFETCH(bool, set);
+#ifndef Q_OS_UNIX
+    QSKIP("needs a pseudo-terminal");
+#endif
     ProgramFixture program;
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
     const TerminalRun run = runOnTerminal(settingsOption(program), {"tty-pw9\n", again});

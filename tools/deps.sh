@@ -4,6 +4,7 @@ lumidary_packages=(
     g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsodium-dev
     fonts-liberation clang-format
     xvfb xauth xdotool x11-utils imagemagick locales
+    xclip libx11-dev desktop-file-utils libglib2.0-bin
 )
 
 lumidary_install_packages() {
