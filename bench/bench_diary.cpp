@@ -360,8 +360,10 @@ int main(int argc, char *argv[])
 {
     // Large blocks stay with the program between iterations instead of going back to the system
     // and faulting in afresh: that cost depends on what ran before, and would blur every ratio.
+#ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -151,9 +151,14 @@ SaveResult save(const QString &path, const QString &text)
         result.failure = failure(path, qt_error_string(EACCES));
         return result;
     }
+#ifdef Q_OS_UNIX
     // QSaveFile puts its file in place through a temporary name beside the target, which a
     // crash can leave behind; under a hidden name it never shows up as a day file.
     const QString staging = target.path() + QStringLiteral("/.") + target.fileName();
+#else
+    // A leading full stop hides nothing here.
+    const QString staging = path;
+#endif
     QSaveFile file(staging);
     // Unbuffered, so that a full disk fails the write: QSaveFile overlooks a failed flush and
     // would put an empty file in place.
@@ -171,6 +176,7 @@ SaveResult save(const QString &path, const QString &text)
         result.failure = failure(path, file.errorString());
         return result;
     }
+#ifdef Q_OS_UNIX
     if (target.exists())
         QFile::setPermissions(staging, target.permissions());
     if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData())
@@ -179,6 +185,7 @@ SaveResult save(const QString &path, const QString &text)
         QFile::remove(staging);
         return result;
     }
+#endif
     result.ok = true;
     return result;
 }

@@ -7,27 +7,36 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
-#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <dlfcn.h>
+#endif
 
 using namespace store;
 
+#ifdef Q_OS_UNIX
 namespace {
 
 // When set, the process kills itself at that call of the system's calls that put a written
 // file in place, so the kill falls exactly between two of the steps.
 int killAtPlacingCall = 0;
 
+#ifdef Q_OS_LINUX
 void countPlacingCall()
 {
     if (killAtPlacingCall > 0 && --killAtPlacingCall == 0)
         raise(SIGKILL);
 }
+#endif
 
 } // namespace
+#endif
 
+#ifdef Q_OS_LINUX
 extern "C" int rename(const char *from, const char *to) noexcept
 {
     using Rename = int (*)(const char *, const char *);
@@ -43,7 +52,9 @@ extern "C" int linkat(int fromDir, const char *from, int toDir, const char *to, 
     countPlacingCall();
     return next(fromDir, from, toDir, to, flags);
 }
+#endif
 
+#ifdef Q_OS_UNIX
 namespace {
 
 const QString today = QStringLiteral("02.04.2012");
@@ -164,6 +175,7 @@ int checkWhole(const QString &folder, const QString &name, int reported)
 }
 
 } // namespace
+#endif
 
 class tst_robust_crash : public QObject
 {
@@ -177,6 +189,9 @@ private slots:
 
 void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs fork() and SIGKILL");
+#else
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString name = dayFileName(1, today);
@@ -209,6 +224,7 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
     }
     // Most kills must meet a save at work, not a process still starting.
     QVERIFY2(changes >= 50, qPrintable(QStringLiteral("only %1 kills after a save").arg(changes)));
+#endif
 }
 
 void tst_robust_crash::killBetweenThePlacingStepsLeavesNoDayFileBehind_data()
@@ -220,6 +236,9 @@ void tst_robust_crash::killBetweenThePlacingStepsLeavesNoDayFileBehind_data()
 
 void tst_robust_crash::killBetweenThePlacingStepsLeavesNoDayFileBehind()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's rename() and linkat() to be interposed");
+#else
     QFETCH(int, call);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
@@ -238,6 +257,7 @@ void tst_robust_crash::killBetweenThePlacingStepsLeavesNoDayFileBehind()
     QVERIFY(save(dir.filePath(name), generation(100)).ok);
     QCOMPARE(readBytes(dir.filePath(name)), generationBytes(100));
     QCOMPARE(listFiles(dir.path()).names, QStringList{name});
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_robust_crash)

@@ -15,7 +15,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
 #include <sys/mount.h>
+#endif
 
 using namespace shell;
 
@@ -56,24 +58,36 @@ public:
     explicit DataDisk(const ProgramFixture &program)
         : m_where(QFile::encodeName(program.path(QStringLiteral("date"))))
     {
+#ifdef Q_OS_LINUX
         m_mounted = mount("tmpfs", m_where.constData(), "tmpfs", 0, "size=512k") == 0;
         if (m_mounted)
             QDir(program.appPath()).mkpath(QStringLiteral("date/notes/archive"));
+#endif
     }
     ~DataDisk()
     {
+#ifdef Q_OS_LINUX
         if (m_mounted)
             umount2(m_where.constData(), MNT_DETACH);
+#endif
     }
-    bool mounted() const { return m_mounted; }
+    bool mounted() const
+    {
+        return m_mounted;
+    }
     bool setReadOnly(bool readOnly)
     {
+#ifdef Q_OS_LINUX
         return mount(nullptr,
                      m_where.constData(),
                      nullptr,
                      MS_REMOUNT | (readOnly ? MS_RDONLY : 0),
                      "size=512k")
                == 0;
+#else
+        Q_UNUSED(readOnly)
+        return false;
+#endif
     }
     bool fill()
     {
@@ -85,7 +99,10 @@ public:
         }
         return true;
     }
-    void empty() { QFile::remove(QFile::decodeName(m_where) + QStringLiteral("/filler")); }
+    void empty()
+    {
+        QFile::remove(QFile::decodeName(m_where) + QStringLiteral("/filler"));
+    }
 
 private:
     QByteArray m_where;

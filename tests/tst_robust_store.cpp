@@ -6,16 +6,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
+#include <numeric>
+
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
-#include <numeric>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#endif
 
 using namespace store;
 
@@ -45,6 +49,7 @@ QStringList everything(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+#ifdef Q_OS_UNIX
 // Runs body in a child process and returns its exit code, or -1 when it did not exit.
 template<class Body>
 int inChild(Body body)
@@ -57,6 +62,7 @@ int inChild(Body body)
         return -1;
     return WEXITSTATUS(status);
 }
+#endif
 
 // A tmpfs of the given size over a folder, taken away again when the guard goes.
 struct SmallDisk
@@ -64,13 +70,19 @@ struct SmallDisk
     explicit SmallDisk(const QString &folder, const char *size)
         : where(QFile::encodeName(folder))
     {
+#ifdef Q_OS_LINUX
         const QByteArray options = QByteArray("size=") + size;
         mounted = mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) == 0;
+#else
+        Q_UNUSED(size)
+#endif
     }
     ~SmallDisk()
     {
+#ifdef Q_OS_LINUX
         if (mounted)
             umount2(where.constData(), MNT_DETACH);
+#endif
     }
     QByteArray where;
     bool mounted = false;
@@ -116,6 +128,9 @@ void tst_robust_store::fullDiskKeepsTheOldFile()
         filler.close();
         result = save(path, QStringLiteral("[12:30:00]\r\nновая\r\n\r\n") + old);
     } else {
+#ifndef Q_OS_UNIX
+        QSKIP("no small disk can be mounted here");
+#else
         // No mounting here: a file size limit fails the write as a full disk would.
         struct rlimit saved;
         getrlimit(RLIMIT_FSIZE, &saved);
@@ -126,6 +141,7 @@ void tst_robust_store::fullDiskKeepsTheOldFile()
         result = save(path, QString(100000, QLatin1Char('a')));
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
+#endif
     }
     QVERIFY(!result.ok);
     QCOMPARE(result.failure.path, QDir::toNativeSeparators(path));
@@ -163,6 +179,9 @@ void tst_robust_store::folderInPlaceOfTheDayFileIsNotWritten()
 
 void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs fork() and an ordinary user to become");
+#else
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString archive = dir.filePath(QStringLiteral("archive"));
@@ -210,6 +229,7 @@ void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
     QCOMPARE(everything(archive), (QStringList{dayFileName(1, today), dayFileName(2, today)}));
     QCOMPARE(readBytes(kept), QByteArray("kept\r\n"));
     QCOMPARE(everything(open), QStringList{dayFileName(1, today)});
+#endif
 }
 
 void tst_robust_store::oddFilesAreListedAndReadWithoutLoss_data()
@@ -247,6 +267,9 @@ void tst_robust_store::oddFilesAreListedAndReadWithoutLoss()
 
 void tst_robust_store::nameThatIsNoTextIsLeftAlone()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("file names here are always text");
+#else
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     writeBytes(dir.filePath(dayFileName(1, today)), "x\r\n");
@@ -268,6 +291,7 @@ void tst_robust_store::nameThatIsNoTextIsLeftAlone()
     QCOMPARE(::stat(raw.constData(), &info), 0);
     QCOMPARE(info.st_size, off_t(5));
     ::unlink(raw.constData());
+#endif
 }
 
 void tst_robust_store::fiftyMegabyteDayFileRoundTrips()
@@ -301,10 +325,15 @@ void tst_robust_store::hundredThousandDayFilesAreCountedAndNumbered()
     const SmallDisk disk(dir.path(), "64m");
     const int count = 100000;
     for (int n = 1; n <= count; ++n) {
+#ifdef Q_OS_UNIX
         const QByteArray path = QFile::encodeName(dir.filePath(dayFileName(n, today)));
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
+#else
+        QFile file(dir.filePath(dayFileName(n, today)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+#endif
     }
     const Listing listing = listFiles(dir.path());
     QVERIFY(listing.ok);
