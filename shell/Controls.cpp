@@ -9,7 +9,7 @@
 #include <QTextOption>
 #include <QVariant>
 
-#include <algorithm>
+#include <cstring>
 
 namespace shell {
 
@@ -126,15 +126,18 @@ void TextBox::setText(const QString &crLfText)
     const QStringView from(crLfText);
     QString text(from.size(), Qt::Uninitialized);
     QChar *out = text.data();
+    const auto copy = [&out, &from](qsizetype start, qsizetype length) {
+        std::memcpy(static_cast<void *>(out), from.data() + start, size_t(length) * sizeof(QChar));
+        out += length;
+    };
     int lines = 0;
     qsizetype start = 0;
     for (qsizetype at = from.indexOf(u'\n'); at >= 0; at = from.indexOf(u'\n', start)) {
-        const qsizetype length = at > start && from[at - 1] == u'\r' ? at - 1 - start : at - start;
-        out = std::copy_n(from.data() + start, length, out);
+        copy(start, at > start && from[at - 1] == u'\r' ? at - 1 - start : at - start);
         *out++ = ++lines % 64 != 0 ? QChar(QChar::LineSeparator) : QChar(u'\n');
         start = at + 1;
     }
-    out = std::copy_n(from.data() + start, from.size() - start, out);
+    copy(start, from.size() - start);
     text.truncate(out - text.constData());
     setPlainText(text);
 }
