@@ -146,7 +146,10 @@ SaveResult save(const QString &path, const QString &text)
         result.failure.unencodable = bad;
         return result;
     }
-    const QFileInfo target(path);
+    QFileInfo target(path);
+    // A link stays a link and what it points to is replaced, as QSaveFile itself does it.
+    if (target.isSymLink())
+        target = QFileInfo(target.symLinkTarget());
     if (target.exists() && !target.isWritable()) {
         result.failure = failure(path, qt_error_string(EACCES));
         return result;
@@ -179,7 +182,8 @@ SaveResult save(const QString &path, const QString &text)
 #ifdef Q_OS_UNIX
     if (target.exists())
         QFile::setPermissions(staging, target.permissions());
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData())
+    if (std::rename(QFile::encodeName(staging).constData(),
+                    QFile::encodeName(target.filePath()).constData())
         != 0) {
         result.failure = failure(path, qt_error_string(errno));
         QFile::remove(staging);

@@ -98,6 +98,7 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void folderInPlaceOfTheDayFileIsNotWritten();
     void readOnlyFolderRefusesAnOrdinaryUser();
+    void linkedDayFileStaysALink();
     void oddFilesAreListedAndReadWithoutLoss_data();
     void oddFilesAreListedAndReadWithoutLoss();
     void nameThatIsNoTextIsLeftAlone();
@@ -229,6 +230,27 @@ void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
     QCOMPARE(everything(archive), (QStringList{dayFileName(1, today), dayFileName(2, today)}));
     QCOMPARE(readBytes(kept), QByteArray("kept\r\n"));
     QCOMPARE(everything(open), QStringList{dayFileName(1, today)});
+#endif
+}
+
+void tst_robust_store::linkedDayFileStaysALink()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links");
+#else
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString real = dir.filePath(QStringLiteral("elsewhere/note"));
+    writeBytes(real, "old\r\n");
+    const QString link = dir.filePath(QStringLiteral("note"));
+    QVERIFY(QFile::link(QStringLiteral("elsewhere/note"), link));
+
+    QVERIFY(save(link, QStringLiteral("new")).ok);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(real), QByteArray("new\r\n"));
+    QCOMPARE(everything(dir.path()), (QStringList{"elsewhere", "note"}));
+    QCOMPARE(everything(dir.filePath(QStringLiteral("elsewhere"))), QStringList{"note"});
 #endif
 }
 
