@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "LineReader.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,7 +35,6 @@ bool inputIsTerminal()
 
 bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong)
 {
-    tooLong = false;
     if (hidden && tcgetattr(STDIN_FILENO, &saved) == 0) {
         struct termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
@@ -49,28 +50,19 @@ bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, b
         std::fflush(stderr);
     }
 
-    std::size_t length = 0;
-    bool any = false;
-    char c = 0;
     // One byte at a time, so nothing of the password is left in a stdio buffer.
-    for (;;) {
-        const ssize_t got = read(STDIN_FILENO, &c, 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got != 1)
-            break;
-        any = true;
-        if (c == '\n')
-            break;
-        if (length + 1 < size)
-            buffer[length++] = c;
-        else
-            tooLong = true;
-    }
-    c = 0;
-    if (length > 0 && buffer[length - 1] == '\r')
-        --length;
-    buffer[length] = '\0';
+    const bool any = collectLine(
+        [](char &c) {
+            for (;;) {
+                const ssize_t got = read(STDIN_FILENO, &c, 1);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                return got == 1;
+            }
+        },
+        buffer,
+        size,
+        tooLong);
 
     if (echoOff) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);

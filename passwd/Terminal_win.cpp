@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "LineReader.h"
+
 #include <cstdio>
 #include <io.h>
 #include <windows.h>
@@ -14,7 +16,6 @@ bool inputIsTerminal()
 
 bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong)
 {
-    tooLong = false;
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved = 0;
     const bool echoOff = hidden && GetConsoleMode(input, &saved)
@@ -24,23 +25,14 @@ bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, b
         std::fflush(stderr);
     }
 
-    std::size_t length = 0;
-    bool any = false;
-    char c = 0;
-    DWORD got = 0;
-    while (ReadFile(input, &c, 1, &got, nullptr) && got == 1) {
-        any = true;
-        if (c == '\n')
-            break;
-        if (length + 1 < size)
-            buffer[length++] = c;
-        else
-            tooLong = true;
-    }
-    c = 0;
-    if (length > 0 && buffer[length - 1] == '\r')
-        --length;
-    buffer[length] = '\0';
+    const bool any = collectLine(
+        [input](char &c) {
+            DWORD got = 0;
+            return ReadFile(input, &c, 1, &got, nullptr) && got == 1;
+        },
+        buffer,
+        size,
+        tooLong);
 
     if (echoOff) {
         SetConsoleMode(input, saved);

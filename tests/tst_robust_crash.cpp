@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "store/Store.h"
 
 #include <QDir>
@@ -104,14 +105,6 @@ int generationOf(const QByteArray &bytes)
     bool ok = false;
     const int n = bytes.mid(prefix.size(), bytes.indexOf("\r\n") - prefix.size()).toInt(&ok);
     return ok ? n : -1;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 struct Saver

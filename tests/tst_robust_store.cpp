@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "store/Store.h"
 
 #include <QDir>
@@ -26,21 +27,6 @@ using namespace store;
 namespace {
 
 const QString today = QStringLiteral("02.04.2012");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 // Everything in the folder, hidden entries included: a leftover temporary file shows here.
 QStringList everything(const QString &folder)

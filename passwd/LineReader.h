@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+
+namespace terminal {
+
+// Gathers one line, a byte at a time from readByte, into buffer without its line break (LF or
+// CR LF) and NUL-terminated; the rest of a line too long for buffer is dropped and tooLong set.
+// Returns false at end of input with nothing read.
+template<class ReadByte>
+bool collectLine(ReadByte readByte, char *buffer, std::size_t size, bool &tooLong)
+{
+    tooLong = false;
+    std::size_t length = 0;
+    bool any = false;
+    char c = 0;
+    while (readByte(c)) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (length + 1 < size)
+            buffer[length++] = c;
+        else
+            tooLong = true;
+    }
+    c = 0;
+    if (length > 0 && buffer[length - 1] == '\r')
+        --length;
+    buffer[length] = '\0';
+    return any;
+}
+
+} // namespace terminal
