@@ -39,6 +39,14 @@ same_twice() {
 }
 shot() {
     e2e_point_away
+    settled "$1"
+}
+# shot_pointing NAME CONTROL: the same with the pointer resting on a control.
+shot_pointing() {
+    e2e_point "$2"
+    settled "$1"
+}
+settled() {
     wait_for 5 "$current to settle" same_twice
     mv "$work/a.png" "$out/$1.png"
     echo "docs/screens/$1.png"
@@ -47,6 +55,7 @@ shot() {
 e2e_start
 e2e_go Form1
 shot Form1
+shot_pointing Form1-pointer 4
 e2e_click 0
 e2e_screen PassForm
 shot PassForm
