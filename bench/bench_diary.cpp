@@ -157,7 +157,8 @@ public:
     }
     ~Program() { m_fixture.shell.End(); }
 
-    QWidget *Show(const QString &name) { return m_fixture.Show(name); }
+    // As a handler shows it: what a screen leaves for after its first frame stays pending.
+    QWidget *Show(const QString &name) { return m_fixture.shell.Show(name); }
     QWidget *screen(const QString &name) const { return m_fixture.screen(name); }
     void close(const QString &name)
     {

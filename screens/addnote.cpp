@@ -58,11 +58,20 @@ addnote::addnote(Shell &shell)
 
 void addnote::Form_Load()
 {
+    // Counting the day files reads the whole archive, which takes longer than drawing this
+    // screen: the greeting follows the first frame, or comes at once when a save needs it.
+    afterFirstFrame([this] { prepare(); });
+}
+
+void addnote::prepare()
+{
     // The reader's list is the count of day files; it is loaded for that alone and never shown.
     auto *reader = qobject_cast<readnote *>(shell().Load(QStringLiteral("readnote")));
     if (!reader)
         return;
     const int count = reader->ListCount();
+    if (shell().hasEnded())
+        return;
     shell().Close(QStringLiteral("readnote"));
 
     const QString today = platform::DateText();
@@ -97,6 +106,9 @@ void addnote::Label1_Click(int index)
 
 void addnote::save()
 {
+    finishLoad();
+    if (m_target.isEmpty())
+        return; // the count failed and the program has ended
     const QString text = Text1->Text();
     if (text.isEmpty()) {
         platform::MsgBox(QStringLiteral("Всё, конечно, очень круто, но не нужно в ежедневник "

@@ -21,6 +21,8 @@ public:
     void Form_Load() override;
 
 private:
+    // Counts the day files, fixes the target and greets.
+    void prepare();
     void Timer1_Timer();
     void Label1_Click(int index);
     void save();
@@ -31,7 +33,8 @@ private:
     shell::MenuLabels *Label1;
     QTimer *Timer1;
 
-    // Fixed at load, so an entry saved after midnight still goes into the day it was begun on.
+    // Fixed when the screen opens, so an entry saved after midnight still goes into the day it was
+    // begun on.
     QString m_folder;
     QString m_target;
 };

@@ -26,7 +26,11 @@ readnote::readnote(Shell &shell)
     setBackColor(Frame1, white);
     place(Frame1, 120, 120, 1695, 4935);
 
-    File1 = new FileListBox(Frame1, QStringLiteral("File1"), [this] { File1_Click(); });
+    File1 = new FileListBox(
+        Frame1,
+        QStringLiteral("File1"),
+        [this] { File1_Click(); },
+        [this](const store::Failure &failure) { this->shell().Fail(readFailureText(failure)); });
     place(File1, 120, 240, 1455, 4575);
 
     Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
@@ -67,11 +71,15 @@ readnote::readnote(Shell &shell)
 void readnote::Form_Load()
 {
     const store::Listing listing = File1->setPath(store::archiveFolder(platform::AppPath()));
-    if (!listing.ok)
+    if (!listing.ok) {
         shell().Fail(readFailureText(listing.failure));
+        return;
+    }
+    // Ten years of day files take longer to read than the whole screen takes to draw.
+    afterFirstFrame([this] { File1->fill(); });
 }
 
-int readnote::ListCount() const
+int readnote::ListCount()
 {
     return File1->ListCount();
 }

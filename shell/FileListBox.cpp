@@ -5,10 +5,14 @@
 
 namespace shell {
 
-FileListBox::FileListBox(QWidget *parent, const QString &name, ClickHandler onClick)
+FileListBox::FileListBox(QWidget *parent,
+                         const QString &name,
+                         ClickHandler onClick,
+                         FailureHandler onFailure)
     : QListView(parent)
     , m_model(new QStringListModel(this))
     , m_onClick(std::move(onClick))
+    , m_onFailure(std::move(onFailure))
 {
     setObjectName(name);
     setUniformItemSizes(true);
@@ -25,10 +29,24 @@ FileListBox::FileListBox(QWidget *parent, const QString &name, ClickHandler onCl
 
 store::Listing FileListBox::setPath(const QString &folder)
 {
-    store::Listing listing = store::listFiles(folder);
     m_path = folder;
-    m_model->setStringList(listing.ok ? listing.names : QStringList());
-    return listing;
+    m_model->setStringList(QStringList());
+    store::Listing bound = store::checkFolder(folder);
+    m_filled = !bound.ok;
+    return bound;
+}
+
+void FileListBox::fill()
+{
+    if (m_filled)
+        return;
+    m_filled = true;
+    const store::Listing listing = store::listFiles(m_path);
+    if (!listing.ok) {
+        m_onFailure(listing.failure);
+        return;
+    }
+    m_model->setStringList(listing.names);
 }
 
 QString FileListBox::FileName() const
@@ -37,8 +55,9 @@ QString FileListBox::FileName() const
     return selected.isEmpty() ? QString() : selected.first().data().toString();
 }
 
-int FileListBox::ListCount() const
+int FileListBox::ListCount()
 {
+    fill();
     return m_model->rowCount();
 }
 

@@ -13,20 +13,29 @@ namespace shell {
 
 // A list box bound to a folder: the names of its files, one selectable at a time. The view keeps
 // no item objects, so thousands of day files cost little beyond reading the folder.
+//
+// Binding does not read the folder: fill() does, or ListCount() when the names are asked for.
 class FileListBox : public QListView
 {
 public:
     using ClickHandler = std::function<void()>;
+    using FailureHandler = std::function<void(const store::Failure &)>;
 
-    FileListBox(QWidget *parent, const QString &name, ClickHandler onClick);
+    FileListBox(QWidget *parent,
+                const QString &name,
+                ClickHandler onClick,
+                FailureHandler onFailure);
 
-    // Lists the folder afresh, with nothing selected.
+    // Binds the list to the folder, with nothing selected; fails at once when the folder is not
+    // there. A listing that fails later goes to the failure handler.
     store::Listing setPath(const QString &folder);
     const QString &Path() const { return m_path; }
 
     // The selected name, empty while nothing is selected.
     QString FileName() const;
-    int ListCount() const;
+    int ListCount();
+    // Reads the folder now, if that has not happened yet.
+    void fill();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -35,6 +44,8 @@ private:
     QStringListModel *m_model;
     QString m_path;
     ClickHandler m_onClick;
+    FailureHandler m_onFailure;
+    bool m_filled = true;
 };
 
 } // namespace shell

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QPalette>
 
+#include <utility>
+
 namespace shell {
 
 Screen::Screen(Shell &shell, const QString &name)
@@ -35,6 +37,30 @@ void Screen::setDesign(
     setDesign(caption, widthTwips, heightTwips);
     // The geometry of a top-level widget is its client area, as the layouts give it.
     setGeometry(twipsRect(leftTwips, topTwips, widthTwips, heightTwips));
+}
+
+void Screen::afterFirstFrame(std::function<void()> work)
+{
+    m_afterFirstFrame = std::move(work);
+}
+
+void Screen::finishLoad()
+{
+    // Taken first: the work may close this screen, or ask for finishLoad() itself.
+    const std::function<void()> work = std::exchange(m_afterFirstFrame, nullptr);
+    if (work && m_shell.screen(m_name) == this)
+        work();
+}
+
+void Screen::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_afterFirstFrame && !m_finishQueued) {
+        m_finishQueued = true;
+        // Queued, so the frame reaches the screen before the work starts.
+        QMetaObject::invokeMethod(
+            this, [this] { finishLoad(); }, Qt::QueuedConnection);
+    }
 }
 
 void Screen::closeEvent(QCloseEvent *event)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace shell {
 
 class Shell;
@@ -20,6 +22,9 @@ public:
     // Runs once per load, after the controls took their design values.
     virtual void Form_Load() {}
 
+    // Runs at once what the load left for after the first frame, if it has not run yet.
+    void finishLoad();
+
 protected:
     // The client area's size, and its top-left corner on the desktop unless the window system
     // chooses it.
@@ -29,12 +34,19 @@ protected:
 
     Shell &shell() const { return m_shell; }
 
+    // Work of the load that can wait until the screen has been drawn once, so that the window
+    // appears without waiting for it; finishLoad() runs it sooner when a handler needs it.
+    void afterFirstFrame(std::function<void()> work);
+    void paintEvent(QPaintEvent *event) override;
+
     // Only the close box closes a screen this way; the shell unloads screens without it.
     void closeEvent(QCloseEvent *event) override;
 
 private:
     Shell &m_shell;
     QString m_name;
+    std::function<void()> m_afterFirstFrame;
+    bool m_finishQueued = false;
 };
 
 } // namespace shell

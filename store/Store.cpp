@@ -194,16 +194,21 @@ SaveResult save(const QString &path, const QString &text)
     return result;
 }
 
-Listing listFiles(const QString &folder)
+Listing checkFolder(const QString &folder)
 {
     Listing result;
-    const QDir dir(folder);
-    if (!QFileInfo(folder).isDir()) {
+    if (!QFileInfo(folder).isDir())
         result.failure = failure(folder, QStringLiteral("no such folder"));
-        return result;
-    }
-    result.names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    result.ok = true;
+    else
+        result.ok = true;
+    return result;
+}
+
+Listing listFiles(const QString &folder)
+{
+    Listing result = checkFolder(folder);
+    if (result.ok)
+        result.names = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     return result;
 }
 

@@ -59,6 +59,8 @@ SaveResult save(const QString &path, const QString &text);
 
 // Every file of the folder except hidden (leading full stop) and system files, in name order.
 Listing listFiles(const QString &folder);
+// Whether the folder is there to be listed: what listFiles() would say, without the names.
+Listing checkFolder(const QString &folder);
 
 struct Target
 {

@@ -96,7 +96,17 @@ QByteArray ProgramFixture::snapshot() const
 
 QWidget *ProgramFixture::Show(const QString &screen)
 {
-    return shell.Show(screen);
+    QWidget *shown = shell.Show(screen);
+    settle();
+    return shown;
+}
+
+void ProgramFixture::settle()
+{
+    for (const QString &name : shell.loadedScreens()) {
+        if (shell::Screen *loaded = shell.screen(name))
+            loaded->finishLoad();
+    }
 }
 
 QWidget *ProgramFixture::screen(const QString &name) const
@@ -121,6 +131,7 @@ void ProgramFixture::click(const QString &screen, int index)
     if (!label)
         qFatal("no item %d on %s", index, qPrintable(screen));
     QTest::mouseClick(label, Qt::LeftButton);
+    settle();
 }
 
 void ProgramFixture::hover(const QString &screen, int index)

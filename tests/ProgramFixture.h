@@ -42,7 +42,10 @@ public:
     // Names and bytes of every file below the program folder, to show that nothing was written.
     QByteArray snapshot() const;
 
+    // Show() and click() also run what the screens left for after their first frame, as the
+    // event loop soon would; shell.Show() leaves it pending.
     QWidget *Show(const QString &screen);
+    void settle();
     QWidget *screen(const QString &name) const;
     QStringList loaded() const { return shell.loadedScreens(); }
     // Runs the deletions that closed screens left for the event loop.

@@ -97,6 +97,7 @@ private slots:
     void onlyAWhollyEmptyEntryIsRefused_data();
     void onlyAWhollyEmptyEntryIsRefused();
     void entrySavedBeforeTheFirstTickIsHeadedWait();
+    void greetingFollowsTheFirstFrameAndASaveDoesNotWaitForIt();
     void targetStaysTheDayTheScreenOpenedOn();
     void dayFileChangedMeanwhileKeepsItsContent_data();
     void dayFileChangedMeanwhileKeepsItsContent();
@@ -252,6 +253,33 @@ void tst_addnote::entrySavedBeforeTheFirstTickIsHeadedWait()
     QCOMPARE(program.readFile(dayFile), QByteArray("#wait..\r\nquick\r\n\r\n\r\n"));
 }
 
+void tst_addnote::greetingFollowsTheFirstFrameAndASaveDoesNotWaitForIt()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    const QString dayFile = QStringLiteral("date/notes/archive/001. 02.04.2012");
+    program.writeFile(dayFile, "[09:00:00]\r\nold\r\n\r\n\r\n");
+
+    QWidget *add = program.shell.Show(QStringLiteral("addnote"));
+    QCOMPARE(label(add, QStringLiteral("Label3"))->text(), QStringLiteral("Здравствуй. "));
+    QVERIFY(QTest::qWaitForWindowExposed(add));
+    QTRY_COMPARE(label(add, QStringLiteral("Label3"))->text(),
+                 greeting(QStringLiteral(" и ты уже сегодня у нас писал.")));
+    QCOMPARE(program.loaded(), QStringList{"addnote"});
+    program.shell.Show(QStringLiteral("news"));
+    program.shell.Close(QStringLiteral("addnote"));
+    ProgramFixture::flushClosedScreens();
+
+    // A save clicked before the first frame counts first and still finds today's file.
+    add = program.shell.Show(QStringLiteral("addnote"));
+    QVERIFY(add);
+    type(entryBox(add), QStringLiteral("first"));
+    QTest::mouseClick(program.item(QStringLiteral("addnote"), 0), Qt::LeftButton);
+    QCOMPARE(program.readFile(dayFile),
+             QByteArray("#wait..\r\nfirst\r\n\r\n[09:00:00]\r\nold\r\n\r\n\r\n"));
+    QVERIFY(program.messages.isEmpty());
+}
+
 void tst_addnote::targetStaysTheDayTheScreenOpenedOn()
 {
     ProgramFixture program;
@@ -373,7 +401,8 @@ void tst_addnote::missingArchiveEndsTheProgram()
     program.Show(QStringLiteral("Form1"));
     QVERIFY(QDir(program.archive()).removeRecursively());
     const QByteArray before = program.snapshot();
-    QVERIFY(!program.Show(QStringLiteral("addnote")));
+    program.Show(QStringLiteral("addnote")); // the count, just after the first frame, fails
+    QVERIFY(program.loaded().isEmpty());
     QCOMPARE(program.messages.size(), 1);
     QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
     QVERIFY(program.messages.first().text.contains(QDir::toNativeSeparators(program.archive())));

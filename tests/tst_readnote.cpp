@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "screens/readnote.h"
 #include "shell/Controls.h"
 #include "shell/Messages.h"
 #include "store/Store.h"
@@ -68,6 +69,7 @@ private slots:
     void cleanup();
 
     void opensWithTheFolderListedAndNothingSelected();
+    void listFillsRightAfterTheFirstFrame();
     void selectingAFileShowsItsWholeText_data();
     void selectingAFileShowsItsWholeText();
     void failedReadEndsTheProgram_data();
@@ -109,6 +111,30 @@ void tst_readnote::opensWithTheFolderListedAndNothingSelected()
     QCOMPARE(viewerText(reader), instruction);
     QVERIFY(control<QPlainTextEdit>(reader, QStringLiteral("Text1"))->isReadOnly());
     QVERIFY(program.messages.isEmpty());
+}
+
+void tst_readnote::listFillsRightAfterTheFirstFrame()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), "b\r\n");
+
+    // The window comes up before the folder is read; its first frame starts the reading.
+    QWidget *reader = program.shell.Show(QStringLiteral("readnote"));
+    QListView *list = fileList(reader);
+    QCOMPARE(list->model()->rowCount(), 0);
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    QVERIFY(selectedName(list).isEmpty());
+
+    // Asked for before the first frame, the count reads the folder at once.
+    program.Show(QStringLiteral("Form1"));
+    program.shell.Close(QStringLiteral("readnote"));
+    ProgramFixture::flushClosedScreens();
+    auto *hidden = qobject_cast<readnote *>(program.shell.Load(QStringLiteral("readnote")));
+    QVERIFY(hidden && !hidden->isVisible());
+    QCOMPARE(hidden->ListCount(), 2);
 }
 
 void tst_readnote::selectingAFileShowsItsWholeText_data()
