@@ -219,7 +219,14 @@ void Reader_Load(benchmark::State &state)
     }
     program.check(state);
 }
-BENCHMARK(Reader_Load)->Arg(0)->Arg(10)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+// A fixed count: each iteration also pays, untimed, for the listing that follows the frame.
+BENCHMARK(Reader_Load)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(3650)
+    ->Arg(100000)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // Until the reader's list shows every day file.
 void Reader_Listed(benchmark::State &state)
@@ -252,7 +259,14 @@ void AddNote_Load(benchmark::State &state)
     }
     program.check(state);
 }
-BENCHMARK(AddNote_Load)->Arg(0)->Arg(10)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+// A fixed count: each iteration also pays, untimed, for the listing that follows the frame.
+BENCHMARK(AddNote_Load)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(3650)
+    ->Arg(100000)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // Until everything the add screen left for later has run.
 void AddNote_Settled(benchmark::State &state)

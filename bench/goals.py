@@ -1,5 +1,6 @@
 """Prints the diary benchmarks' figures against their goals, from Google Benchmark's JSON."""
 import json
+import re
 import sys
 
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -8,7 +9,8 @@ results = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("error_occurred"):
         continue
-    name = b.get("run_name", b["name"])
+    # A fixed iteration count shows in the name ("/iterations:30"); the figures do not care.
+    name = re.sub(r"/iterations:\d+", "", b.get("run_name", b["name"]))
     if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
         results[name] = b["real_time"] * UNIT[b["time_unit"]]
     elif b.get("run_type", "iteration") == "iteration":
