@@ -5,6 +5,11 @@
 #include <QString>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 // Raw bytes in and out of files, for tests that look beneath the store.
 
 inline void writeBytes(const QString &path, const QByteArray &bytes)
@@ -21,3 +26,22 @@ inline QByteArray readBytes(const QString &path)
         return "<missing>";
     return file.readAll();
 }
+
+#ifdef Q_OS_UNIX
+// Runs write with files limited to 4 KB: a larger write then fails even for root, as on a full
+// disk.
+template<class Write>
+auto underFileSizeLimit(Write write)
+{
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto result = write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+}
+#endif

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,15 +118,7 @@ void tst_robust_store::fullDiskKeepsTheOldFile()
         QSKIP("no small disk can be mounted here");
 #else
         // No mounting here: a file size limit fails the write as a full disk would.
-        struct rlimit saved;
-        getrlimit(RLIMIT_FSIZE, &saved);
-        struct rlimit small = saved;
-        small.rlim_cur = 4096;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-        result = save(path, QString(100000, QLatin1Char('a')));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        result = underFileSizeLimit([&] { return save(path, QString(100000, QLatin1Char('a'))); });
 #endif
     }
     QVERIFY(!result.ok);

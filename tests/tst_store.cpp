@@ -6,11 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 using namespace store;
 
 namespace {
@@ -170,16 +165,8 @@ void tst_store::failedWriteLeavesTheOldBytes()
     const QString path = dir.filePath(QStringLiteral("001. 02.04.2012"));
     writeBytes(path, "old\r\n");
 
-    // A file size limit makes the write fail even for root, as a full disk would.
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const SaveResult result = save(path, QString(100000, QLatin1Char('a')));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const SaveResult result
+        = underFileSizeLimit([&] { return save(path, QString(100000, QLatin1Char('a'))); });
 
     QVERIFY(!result.ok);
     QVERIFY(!result.failure.reason.isEmpty());
