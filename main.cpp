@@ -1,3 +1,4 @@
+#include "screens/ScreenTable.h"
 #include "shell/Application.h"
 #include "shell/Shell.h"
 
@@ -7,11 +8,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     shell::prepareApplication(app);
-    shell::Shell screens;
-    shell::registerScreens(screens);
-    screens.Show(QStringLiteral("Form1"));
+    shell::Shell shell;
+    screens::registerScreens(shell);
+    shell.Show(ScreenName::Form1);
     // A failure while the first screen loaded has ended the program before its event loop ran.
-    if (screens.hasEnded())
+    if (shell.hasEnded())
         return 1;
     return app.exec();
 }

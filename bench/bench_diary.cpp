@@ -2,7 +2,10 @@
 
 #include "platform/Platform.h"
 #include "shell/Controls.h"
-#include "store/Store.h"
+#include "shell/TextBox.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
+#include "store/Settings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Terminal.h"
 
 #include "store/Password.h"
-#include "store/Store.h"
+#include "store/Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <ctime>
 
@@ -35,6 +36,15 @@ Hooks defaultHooks()
                         text,
                         QMessageBox::Ok);
         box.exec();
+    };
+    h.question = [](const QString &text, const QString &title) {
+        QMessageBox box(QMessageBox::Question, title, text);
+        QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
     };
     h.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     h.dateText = [] { return formatSystemDate(localNow()); };
@@ -75,6 +85,11 @@ QString TimeText()
 void MsgBox(const QString &text, MsgIcon icon, const QString &title)
 {
     hooks().messageBox(text, icon, title.isEmpty() ? applicationTitle() : title);
+}
+
+bool Ask(const QString &text, const QString &title)
+{
+    return hooks().question(text, title.isEmpty() ? applicationTitle() : title);
 }
 
 HWND GetDesktopWindow()

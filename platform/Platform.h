@@ -15,6 +15,7 @@ enum class MsgIcon { None, Information, Critical };
 struct Hooks
 {
     std::function<void(const QString &text, MsgIcon icon, const QString &title)> messageBox;
+    std::function<bool(const QString &text, const QString &title)> question;
     std::function<void(const QUrl &url)> openUrl;
     std::function<QString()> dateText;
     std::function<QString()> timeText;
@@ -40,6 +41,10 @@ QString TimeText();
 
 // A modal box with one OK button; an empty title means the application title.
 void MsgBox(const QString &text, MsgIcon icon = MsgIcon::None, const QString &title = {});
+
+// A modal question with the buttons "Да" and "Нет". Only "Да" answers true: the default button,
+// Enter and Escape answer "Нет", so a hasty key never does what the question warns of.
+bool Ask(const QString &text, const QString &title = {});
 
 using HWND = void *;
 HWND GetDesktopWindow();

@@ -1,31 +1,21 @@
 #include "EditNote.h"
 
+#include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/MenuLabels.h"
 #include "shell/Messages.h"
 #include "shell/Shell.h"
-#include "store/Store.h"
+#include "shell/TextBox.h"
+#include "store/Diary.h"
 
 #include <QDir>
 #include <QLabel>
 
 using namespace shell;
 
-namespace {
-
-// The name arrives in a Tag; whatever it says, it may only name a file of the archive folder.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0));
-}
-
-} // namespace
-
 EditNote::EditNote(Shell &shell)
-    : Screen(shell, QStringLiteral("EditNote"))
+    : Screen(shell, ScreenName::EditNote)
 {
     setDesign(QStringLiteral("Lumidary. Редактирование записи."), 5790, 6150, 3135, 2580);
 
@@ -59,29 +49,20 @@ void EditNote::Label1_Click(int index)
         save();
         break;
     case 1:
-        shell().Show(QStringLiteral("readnote"));
-        shell().Close(QStringLiteral("EditNote"));
+        goTo(ScreenName::readnote);
         break;
     }
 }
 
 void EditNote::save()
 {
-    const QString folder = store::archiveFolder(platform::AppPath());
-    const QString name = tag(Label3);
-    if (!isPlainFileName(name)) {
-        const store::Failure refused{QDir::toNativeSeparators(folder + QLatin1Char('/') + name),
-                                     QStringLiteral("это не имя файла в папке записей"),
-                                     {}};
-        platform::MsgBox(saveFailureText(refused));
-        return;
-    }
+    // The name arrives in a Tag; whatever it says, only a file of the archive folder is written.
     // The text goes back as it stands: load() took off the one CR LF that save() adds again.
-    const store::SaveResult result = store::save(folder + QLatin1Char('/') + name, Text1->Text());
+    const store::SaveResult result = store::rewriteDayFile(
+        store::archiveFolder(platform::AppPath()), tag(Label3), Text1->Text());
     if (!result.ok) {
         platform::MsgBox(saveFailureText(result.failure));
         return;
     }
-    shell().Show(QStringLiteral("readnote"));
-    shell().Close(QStringLiteral("EditNote"));
+    goTo(ScreenName::readnote);
 }

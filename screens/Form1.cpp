@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/MenuLabels.h"
@@ -12,7 +13,7 @@
 using namespace shell;
 
 Form1::Form1(Shell &shell)
-    : Screen(shell, QStringLiteral("Form1"))
+    : Screen(shell, ScreenName::Form1)
 {
     setDesign(QStringLiteral("Lumidary"), 4455, 3660, 5115, 3885);
 
@@ -50,9 +51,9 @@ void Form1::Label1_Click(int index)
     case 1:
         // The gate is loaded first, then told where to go, then the menu goes.
         if (auto *box
-            = control<QWidget>(shell().Show(QStringLiteral("PassForm")), QStringLiteral("Text1")))
-            setTag(box, index == 0 ? QStringLiteral("addnote") : QStringLiteral("readnote"));
-        shell().Close(QStringLiteral("Form1"));
+            = control<QWidget>(shell().Show(ScreenName::PassForm), QStringLiteral("Text1")))
+            setTag(box, index == 0 ? ScreenName::addnote : ScreenName::readnote);
+        shell().Close(ScreenName::Form1);
         break;
     case 2:
         platform::ShellExecuteA(platform::GetDesktopWindow(),
@@ -66,8 +67,7 @@ void Form1::Label1_Click(int index)
         shell().End();
         break;
     case 4:
-        shell().Show(QStringLiteral("lumidary"));
-        shell().Close(QStringLiteral("Form1"));
+        goTo(ScreenName::lumidary);
         break;
     }
 }

@@ -1,10 +1,12 @@
 #include "PassForm.h"
 
+#include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
 #include "store/Password.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QLabel>
@@ -40,7 +42,7 @@ QString noPasswordText(const store::PasswordHash &setting)
 } // namespace
 
 PassForm::PassForm(Shell &shell)
-    : Screen(shell, QStringLiteral("PassForm"))
+    : Screen(shell, ScreenName::PassForm)
 {
     setDesign(QStringLiteral("Lumidary#ChangePassLogin"), 4455, 2340, 4230, 3660);
 
@@ -85,17 +87,14 @@ void PassForm::Label1_Click(int index)
             return;
         const QString target = tag(Text1);
         if (target == QLatin1String("readnote"))
-            shell().Show(QStringLiteral("readnote"));
+            goTo(ScreenName::readnote);
         else if (target == QLatin1String("addnote"))
-            shell().Show(QStringLiteral("addnote"));
-        else
-            return; // nowhere to go: closing would end the program
-        shell().Close(QStringLiteral("PassForm"));
+            goTo(ScreenName::addnote);
+        // Anywhere else there is nowhere to go, and closing would end the program.
         break;
     }
     case 1:
-        shell().Show(QStringLiteral("Form1"));
-        shell().Close(QStringLiteral("PassForm"));
+        goTo(ScreenName::Form1);
         break;
     }
 }

@@ -1,12 +1,14 @@
 #include "addnote.h"
 
+#include "ScreenTable.h"
 #include "platform/Platform.h"
-#include "readnote.h"
 #include "shell/Controls.h"
+#include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Messages.h"
 #include "shell/Shell.h"
-#include "store/Store.h"
+#include "shell/TextBox.h"
+#include "store/Diary.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -14,7 +16,7 @@
 using namespace shell;
 
 addnote::addnote(Shell &shell)
-    : Screen(shell, QStringLiteral("addnote"))
+    : Screen(shell, ScreenName::addnote)
 {
     setDesign(QStringLiteral("Lumidary. Добавление записи в ежедневник."), 5775, 5760, 3795, 2790);
 
@@ -66,13 +68,13 @@ void addnote::Form_Load()
 void addnote::prepare()
 {
     // The reader's list is the count of day files; it is loaded for that alone and never shown.
-    auto *reader = qobject_cast<readnote *>(shell().Load(QStringLiteral("readnote")));
-    if (!reader)
+    auto *list = control<FileListBox>(shell().Load(ScreenName::readnote), QStringLiteral("File1"));
+    if (!list)
         return;
-    const int count = reader->ListCount();
+    const int count = list->ListCount();
     if (shell().hasEnded())
         return;
-    shell().Close(QStringLiteral("readnote"));
+    shell().Close(ScreenName::readnote);
 
     const QString today = platform::DateText();
     m_folder = store::archiveFolder(platform::AppPath());
@@ -98,17 +100,13 @@ void addnote::Label1_Click(int index)
         save();
         break;
     case 1:
-        shell().Show(QStringLiteral("Form1"));
-        shell().Close(QStringLiteral("addnote"));
+        goTo(ScreenName::Form1);
         break;
     }
 }
 
 void addnote::save()
 {
-    finishLoad();
-    if (m_target.isEmpty())
-        return; // the count failed and the program has ended
     const QString text = Text1->Text();
     if (text.isEmpty()) {
         platform::MsgBox(QStringLiteral("Всё, конечно, очень круто, но не нужно в ежедневник "
@@ -118,25 +116,10 @@ void addnote::save()
                          platform::MsgIcon::Information);
         return;
     }
-    // What the day file holds now, not when the screen opened: another copy of the program or
-    // the editor may have written to it since.
-    const QString path = m_folder + QLatin1Char('/') + m_target;
-    QString oldContent;
-    if (store::exists(path)) {
-        const store::LoadResult loaded = store::load(path);
-        if (!loaded.ok) {
-            // Writing now would drop the day's entries; the typed text stays for another try.
-            platform::MsgBox(saveFailureText(loaded.failure));
-            return;
-        }
-        oldContent = loaded.text;
-    }
-    const store::SaveResult saved
-        = store::save(path, store::entryText(Label2->text(), text, oldContent));
+    const store::SaveResult saved = store::addEntry(m_folder, m_target, Label2->text(), text);
     if (!saved.ok) {
         platform::MsgBox(saveFailureText(saved.failure));
         return;
     }
-    shell().Show(QStringLiteral("news"));
-    shell().Close(QStringLiteral("addnote"));
+    goTo(ScreenName::news);
 }

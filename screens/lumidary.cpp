@@ -1,16 +1,18 @@
 #include "lumidary.h"
 
+#include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/MenuLabels.h"
 #include "shell/Messages.h"
 #include "shell/Shell.h"
-#include "store/Store.h"
+#include "shell/TextBox.h"
+#include "store/Diary.h"
 
 using namespace shell;
 
 lumidary::lumidary(Shell &shell)
-    : Screen(shell, QStringLiteral("lumidary"))
+    : Screen(shell, ScreenName::lumidary)
 {
     setDesign(QStringLiteral("Lumidary"), 5550, 7170);
 
@@ -46,12 +48,10 @@ void lumidary::Label1_Click(int index)
     case 1:
         if (!save())
             break;
-        shell().Show(QStringLiteral("Form1"));
-        shell().Close(QStringLiteral("lumidary"));
+        goTo(ScreenName::Form1);
         break;
     case 2:
-        shell().Show(QStringLiteral("Form1"));
-        shell().Close(QStringLiteral("lumidary"));
+        goTo(ScreenName::Form1);
         break;
     }
 }

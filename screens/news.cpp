@@ -1,5 +1,6 @@
 #include "news.h"
 
+#include "ScreenTable.h"
 #include "shell/Controls.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
@@ -9,7 +10,7 @@
 using namespace shell;
 
 news::news(Shell &shell)
-    : Screen(shell, QStringLiteral("news"))
+    : Screen(shell, ScreenName::news)
 {
     setDesign(QStringLiteral("Lumidary"), 4560, 2130, 4455, 4320);
 
@@ -33,12 +34,10 @@ void news::Label1_Click(int index)
 {
     switch (index) {
     case 0:
-        shell().Show(QStringLiteral("Form1"));
-        shell().Close(QStringLiteral("news"));
+        goTo(ScreenName::Form1);
         break;
     case 1:
-        shell().Show(QStringLiteral("readnote"));
-        shell().Close(QStringLiteral("news"));
+        goTo(ScreenName::readnote);
         break;
     }
 }

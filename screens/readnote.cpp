@@ -1,12 +1,14 @@
 #include "readnote.h"
 
+#include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Messages.h"
 #include "shell/Shell.h"
-#include "store/Store.h"
+#include "shell/TextBox.h"
+#include "store/Diary.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -17,7 +19,7 @@
 using namespace shell;
 
 readnote::readnote(Shell &shell)
-    : Screen(shell, QStringLiteral("readnote"))
+    : Screen(shell, ScreenName::readnote)
 {
     setDesign(QStringLiteral("Lumidary. Чтение записей ежедневника."), 6615, 5880, 3345, 2790);
 
@@ -79,11 +81,6 @@ void readnote::Form_Load()
     afterFirstFrame([this] { File1->fill(); });
 }
 
-int readnote::ListCount()
-{
-    return File1->ListCount();
-}
-
 bool readnote::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Picture1) {
@@ -122,13 +119,13 @@ void readnote::Picture1_Click()
         return;
     }
     const QString text = Text1->Text();
-    QWidget *editor = shell().Show(QStringLiteral("EditNote"));
+    QWidget *editor = shell().Show(ScreenName::EditNote);
     if (auto *label = control<QWidget>(editor, QStringLiteral("Label3")))
         setTag(label, name);
     // Through the text box's own setText(), which shows a long day file quickly.
     if (auto *box = control<TextBox>(editor, QStringLiteral("Text1")))
         box->setText(text);
-    shell().Close(QStringLiteral("readnote"));
+    shell().Close(ScreenName::readnote);
 }
 
 void readnote::Picture1_MouseMove()
@@ -147,12 +144,10 @@ void readnote::Label1_Click(int index)
 {
     switch (index) {
     case 0:
-        shell().Show(QStringLiteral("addnote"));
-        shell().Close(QStringLiteral("readnote"));
+        goTo(ScreenName::addnote);
         break;
     case 1:
-        shell().Show(QStringLiteral("Form1"));
-        shell().Close(QStringLiteral("readnote"));
+        goTo(ScreenName::Form1);
         break;
     }
 }

@@ -22,9 +22,6 @@ public:
 
     void Form_Load() override;
 
-    // The number of names in the file list, for the add screen's count of day files.
-    int ListCount();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -58,20 +57,5 @@ T *control(QWidget *screen, const QString &name)
 {
     return screen ? screen->findChild<T *>(name) : nullptr;
 }
-
-// A multi-line text box. Text() and setText() speak the files' CR LF; the box itself keeps "\n".
-class TextBox : public QPlainTextEdit
-{
-public:
-    enum ScrollBar { NoScrollBar, VerticalScrollBar };
-
-    TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar);
-
-    QString Text() const;
-    void setText(const QString &crLfText);
-    void setCentred(bool centred);
-    // Locked: the text can be selected and scrolled, not changed.
-    void setLocked(bool locked);
-};
 
 } // namespace shell

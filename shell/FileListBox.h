@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Store.h"
+#include "store/Diary.h"
 
 #include <QListView>
 #include <QString>
@@ -17,6 +17,8 @@ namespace shell {
 // Binding does not read the folder: fill() does, or ListCount() when the names are asked for.
 class FileListBox : public QListView
 {
+    Q_OBJECT
+
 public:
     using ClickHandler = std::function<void()>;
     using FailureHandler = std::function<void(const store::Failure &)>;

@@ -12,6 +12,8 @@ namespace shell {
 // inverse colours under the pointer. The pointer over a reset surface clears every item.
 class MenuLabels : public QObject
 {
+    Q_OBJECT
+
 public:
     using ClickHandler = std::function<void(int index)>;
 

@@ -1,12 +1,81 @@
 #include "Messages.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
 
 namespace shell {
 
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("на диске нет места");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("исчерпана дисковая квота");
+#endif
+    case EFBIG:
+        return QStringLiteral("файл слишком велик для этого диска");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав доступа");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода на диске");
+    case ENOENT:
+        return QStringLiteral("нет такого файла или папки");
+    case ENOTDIR:
+        return QStringLiteral("часть пути не является папкой");
+    case EISDIR:
+        return QStringLiteral("на этом месте папка, а не файл");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
+    case ELOOP:
+        return QStringLiteral("слишком много символических ссылок");
+    case EBUSY:
+        return QStringLiteral("файл занят");
+    default:
+        break;
+    }
+    return QStringLiteral("системная ошибка %1: %2")
+        .arg(error)
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString failureReason(const store::Failure &failure)
+{
+    switch (failure.kind) {
+    case store::Failure::None:
+        break;
+    case store::Failure::NoSuchFolder:
+        return QStringLiteral("нет такой папки");
+    case store::Failure::NotPlainName:
+        return QStringLiteral("это не имя файла в папке записей");
+    case store::Failure::Unencodable:
+        return QStringLiteral("в кодировке Windows-1251 нельзя записать часть символов");
+    case store::Failure::NotRegularFile:
+        return QStringLiteral("на этом месте не обычный файл");
+    case store::Failure::TooLarge:
+        return QStringLiteral("файл больше %1 МБ, такого дневника не бывает")
+            .arg(store::maxFileSize / (1024 * 1024));
+    case store::Failure::SystemError:
+        return failure.error != 0 ? systemErrorText(failure.error) : failure.reason;
+    }
+    return {};
+}
+
 QString saveFailureText(const store::Failure &failure)
 {
-    if (!failure.unencodable.isEmpty()) {
+    if (failure.kind == store::Failure::Unencodable) {
         QStringList quoted;
         const QList<uint> codePoints = failure.unencodable.toUcs4();
         for (const uint cp : codePoints)
@@ -20,13 +89,13 @@ QString saveFailureText(const store::Failure &failure)
     }
     return QStringLiteral("Не удалось сохранить файл\n%1\n(%2).\nВаш текст остался на месте, "
                           "файл не изменён.")
-        .arg(failure.path, failure.reason);
+        .arg(failure.path, failureReason(failure));
 }
 
 QString readFailureText(const store::Failure &failure)
 {
     return QStringLiteral("Не удалось прочитать\n%1\n(%2).\nПрограмма будет закрыта.")
-        .arg(failure.path, failure.reason);
+        .arg(failure.path, failureReason(failure));
 }
 
 } // namespace shell

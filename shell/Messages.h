@@ -1,11 +1,16 @@
 #pragma once
 
-#include "store/Store.h"
+#include "store/Files.h"
 
 #include <QString>
 
-// The words the user reads when a file operation fails.
+// The words the user reads when a file operation fails: every kind of failure is worded here.
 namespace shell {
+
+// What happened to the file, as the middle of a message: "нет места на диске", say.
+QString failureReason(const store::Failure &failure);
+// The system's error number in Russian; numbers without words of ours keep the system's own.
+QString systemErrorText(int error);
 
 // A save that was refused or failed: the screen and its text stay as they were.
 QString saveFailureText(const store::Failure &failure);

@@ -44,12 +44,20 @@ void Screen::afterFirstFrame(std::function<void()> work)
     m_afterFirstFrame = std::move(work);
 }
 
-void Screen::finishLoad()
+bool Screen::finishLoad()
 {
     // Taken first: the work may close this screen, or ask for finishLoad() itself.
     const std::function<void()> work = std::exchange(m_afterFirstFrame, nullptr);
     if (work && m_shell.screen(m_name) == this)
         work();
+    return m_shell.screen(m_name) == this;
+}
+
+Screen *Screen::goTo(const QString &next)
+{
+    Screen *shown = m_shell.Show(next);
+    m_shell.Close(m_name);
+    return shown;
 }
 
 void Screen::paintEvent(QPaintEvent *event)

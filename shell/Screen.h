@@ -22,8 +22,9 @@ public:
     // Runs once per load, after the controls took their design values.
     virtual void Form_Load() {}
 
-    // Runs at once what the load left for after the first frame, if it has not run yet.
-    void finishLoad();
+    // Runs at once what the load left for after the first frame, if it has not run yet. False
+    // when the screen is no longer loaded afterwards (the work failed and ended the program).
+    bool finishLoad();
 
 protected:
     // The client area's size, and its top-left corner on the desktop unless the window system
@@ -33,6 +34,9 @@ protected:
     setDesign(const QString &caption, int widthTwips, int heightTwips, int leftTwips, int topTwips);
 
     Shell &shell() const { return m_shell; }
+    // Shows the next screen and then closes this one, the way every screen leaves; returns the
+    // next screen, so the caller can hand it values.
+    Screen *goTo(const QString &next);
 
     // Work of the load that can wait until the screen has been drawn once, so that the window
     // appears without waiting for it; finishLoad() runs it sooner when a handler needs it.

@@ -44,7 +44,4 @@ private:
     bool m_ended = false;
 };
 
-// Every screen of the program, by name.
-void registerScreens(Shell &shell);
-
 } // namespace shell

@@ -1,12 +1,9 @@
 #include "Password.h"
 
-#include <QDir>
-#include <QFile>
+#include "Settings.h"
+
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
-#include <QSettings>
-#include <QVariant>
 
 #include <sodium.h>
 
@@ -21,11 +18,6 @@ bool sodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-Failure settingsFailure(const QString &path, const QString &reason)
-{
-    return {QDir::toNativeSeparators(path), reason, {}};
 }
 
 bool isValidHash(const QByteArray &hash)
@@ -90,30 +82,18 @@ QByteArray withHash(const QByteArray &old, const QByteArray &hash)
 PasswordHash readPasswordHash(const QString &settingsPath)
 {
     PasswordHash result;
-    result.failure = settingsFailure(settingsPath, {});
+    result.failure = failureAt(settingsPath, Failure::None);
     if (!QFileInfo::exists(settingsPath)) {
         result.status = PasswordHash::Missing;
         return result;
     }
-    QFile file(settingsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const ReadResult read = readFile(settingsPath);
+    if (!read.ok) {
         result.status = PasswordHash::Unreadable;
-        result.failure.reason = file.errorString();
+        result.failure = read.failure;
         return result;
     }
-    file.close();
-
-    const QSettings settings(settingsPath, QSettings::IniFormat);
-    if (settings.status() == QSettings::AccessError) {
-        result.status = PasswordHash::Unreadable;
-        return result;
-    }
-    const QVariant value = settings.value(QStringLiteral("password/hash"));
-    // An unquoted hash, written by hand, comes back split at its commas.
-    const QString text = value.typeId() == QMetaType::QStringList
-                             ? value.toStringList().join(QLatin1Char(','))
-                             : value.toString();
-    result.hash = text.toUtf8();
+    result.hash = settingValue(read.bytes, "password", key);
     result.status = isValidHash(result.hash) ? PasswordHash::Ok : PasswordHash::Invalid;
     if (result.status != PasswordHash::Ok)
         result.hash.clear();
@@ -148,37 +128,17 @@ QByteArray hashPassword(const QString &password)
 
 SaveResult writePasswordHash(const QString &settingsPath, const QByteArray &hash)
 {
-    SaveResult result;
     QByteArray old;
     if (QFileInfo::exists(settingsPath)) {
-        QFile file(settingsPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.failure = settingsFailure(settingsPath, file.errorString());
-            return result;
+        const ReadResult read = readFile(settingsPath);
+        if (!read.ok) {
+            SaveResult refused;
+            refused.failure = read.failure;
+            return refused;
         }
-        old = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            result.failure = settingsFailure(settingsPath, file.errorString());
-            return result;
-        }
+        old = read.bytes;
     }
-    QSaveFile file(settingsPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.failure = settingsFailure(settingsPath, file.errorString());
-        return result;
-    }
-    const QByteArray bytes = withHash(old, hash);
-    if (file.write(bytes) != bytes.size()) {
-        result.failure = settingsFailure(settingsPath, file.errorString());
-        file.cancelWriting();
-        return result;
-    }
-    if (!file.commit()) {
-        result.failure = settingsFailure(settingsPath, file.errorString());
-        return result;
-    }
-    result.ok = true;
-    return result;
+    return writeFile(settingsPath, withHash(old, hash));
 }
 
 } // namespace store

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Store.h"
+#include "Files.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Files.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -11,6 +13,15 @@
 #endif
 
 // Raw bytes in and out of files, for tests that look beneath the store.
+
+// A failure that can tell the user what happened: its kind, and for a refusal of the system the
+// system's own error.
+inline bool saysWhy(const store::Failure &failure)
+{
+    return failure.kind != store::Failure::None
+           && (failure.kind != store::Failure::SystemError || failure.error != 0
+               || !failure.reason.isEmpty());
+}
 
 inline void writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "screens/ScreenTable.h"
 #include "shell/Application.h"
 
 #include <QApplication>
@@ -33,8 +34,9 @@ ProgramFixture::ProgramFixture()
         return true;
     }();
     Q_UNUSED(prepared)
+    // Going on without the folder would point the program at the real hooks and folder.
     if (!m_dir.isValid())
-        return;
+        qFatal("no temporary folder: %s", qPrintable(m_dir.errorString()));
     QDir(m_dir.path()).mkpath(QStringLiteral("date/notes/archive"));
     platform::Hooks &hooks = platform::hooks();
     hooks.appPath = m_dir.path();
@@ -45,7 +47,7 @@ ProgramFixture::ProgramFixture()
     hooks.dateText = [this] { return date; };
     hooks.timeText = [this] { return time; };
     hooks.quit = [this] { ++quits; };
-    shell::registerScreens(shell);
+    screens::registerScreens(shell);
 }
 
 ProgramFixture::~ProgramFixture()

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "shell/Screen.h"
 #include "shell/Shell.h"
+#include "store/Files.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +14,15 @@
 
 class QLabel;
 class QWidget;
+
+// A failure as the store reports it, for comparing the words the user reads.
+inline store::Failure
+failureOf(const QString &path, store::Failure::Kind kind, const QString &unencodable = {})
+{
+    store::Failure failure = store::failureAt(path, kind);
+    failure.unencodable = unencodable;
+    return failure;
+}
 
 // A whole program pointed at a temporary program folder (with an empty date/notes/archive), a
 // fixed clock, and recorders of message boxes, opened pages and program ends.

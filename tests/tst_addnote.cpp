@@ -2,8 +2,11 @@
 
 #include "shell/Controls.h"
 #include "shell/Messages.h"
+#include "shell/TextBox.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
 #include "store/Password.h"
-#include "store/Store.h"
+#include "store/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -349,7 +352,9 @@ void tst_addnote::refusedOrFailedSaveKeepsTheText()
         QVERIFY2(message.startsWith(QStringLiteral("Не удалось сохранить файл\n") + path + u'\n'),
                  qPrintable(message));
     } else {
-        QCOMPARE(message, saveFailureText({path, {}, QStringLiteral("😀")}));
+        QCOMPARE(
+            message,
+            saveFailureText(failureOf(path, store::Failure::Unencodable, QStringLiteral("😀"))));
     }
     QCOMPARE(program.loaded(), QStringList{"addnote"});
     QCOMPARE(entryBox(add)->toPlainText(), text);

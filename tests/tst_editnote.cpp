@@ -1,7 +1,10 @@
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
-#include "store/Store.h"
+#include "shell/TextBox.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
+#include "shell/TextBox.h"
 
 #include <QDir>
 #include <QFile>

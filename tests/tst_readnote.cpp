@@ -1,9 +1,12 @@
 #include "ProgramFixture.h"
 
-#include "screens/readnote.h"
 #include "shell/Controls.h"
+#include "shell/FileListBox.h"
 #include "shell/Messages.h"
-#include "store/Store.h"
+#include "shell/TextBox.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
+#include "store/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,8 +46,8 @@ QListView *fileList(QWidget *reader)
 
 QString viewerText(QWidget *reader)
 {
-    auto *box = control<QPlainTextEdit>(reader, QStringLiteral("Text1"));
-    return box ? store::toCrLf(box->toPlainText()) : QString();
+    auto *box = control<TextBox>(reader, QStringLiteral("Text1"));
+    return box ? box->Text() : QString();
 }
 
 QString selectedName(QListView *list)
@@ -132,9 +135,11 @@ void tst_readnote::listFillsRightAfterTheFirstFrame()
     program.Show(QStringLiteral("Form1"));
     program.shell.Close(QStringLiteral("readnote"));
     ProgramFixture::flushClosedScreens();
-    auto *hidden = qobject_cast<readnote *>(program.shell.Load(QStringLiteral("readnote")));
+    QWidget *hidden = program.shell.Load(QStringLiteral("readnote"));
     QVERIFY(hidden && !hidden->isVisible());
-    QCOMPARE(hidden->ListCount(), 2);
+    auto *count = control<FileListBox>(hidden, QStringLiteral("File1"));
+    QVERIFY(count);
+    QCOMPARE(count->ListCount(), 2);
 }
 
 void tst_readnote::selectingAFileShowsItsWholeText_data()
@@ -206,7 +211,7 @@ void tst_readnote::failedReadEndsTheProgram()
     QCOMPARE(program.messages.size(), 1);
     QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
     QVERIFY(program.messages.first().text.startsWith(
-        readFailureText({QDir::toNativeSeparators(missing), {}, {}}).section(u'(', 0, 0)));
+        readFailureText(failureOf(missing, store::Failure::SystemError)).section(u'(', 0, 0)));
     QCOMPARE(program.quits, 1);
     QVERIFY(program.loaded().isEmpty());
 }
@@ -286,9 +291,8 @@ void tst_readnote::editIconHandsTheShownTextToTheEditor()
     QVERIFY(editor->isVisible());
     QCOMPARE(tag(control<QLabel>(editor, QStringLiteral("Label3"))),
              QStringLiteral("001. 02.04.2012"));
-    QCOMPARE(
-        static_cast<TextBox *>(control<QPlainTextEdit>(editor, QStringLiteral("Text1")))->Text(),
-        QStringLiteral("[10:00:00]\r\nT1\r\n\r\n"));
+    QCOMPARE(control<TextBox>(editor, QStringLiteral("Text1"))->Text(),
+             QStringLiteral("[10:00:00]\r\nT1\r\n\r\n"));
     QVERIFY(program.messages.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "FileBytes.h"
-#include "store/Store.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,8 +2,11 @@
 
 #include "shell/Controls.h"
 #include "shell/Messages.h"
+#include "shell/TextBox.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
 #include "store/Password.h"
-#include "store/Store.h"
+#include "store/Settings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -273,10 +276,14 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     const QString message = program.messages.first().text;
     const QString path = QDir::toNativeSeparators(program.path(file));
     if (unencodable)
-        QCOMPARE(message, saveFailureText({path, {}, QStringLiteral("😀∞")}));
+        QCOMPARE(
+            message,
+            saveFailureText(failureOf(path, store::Failure::Unencodable, QStringLiteral("😀∞"))));
     else
-        QVERIFY2(message.startsWith(saveFailureText({path, {}, {}}).section(u'(', 0, 0)),
-                 qPrintable(message));
+        QVERIFY2(
+            message.startsWith(
+                saveFailureText(failureOf(path, store::Failure::SystemError)).section(u'(', 0, 0)),
+            qPrintable(message));
     QCOMPARE(program.loaded(), QStringList{screen});
     QVERIFY(program.screen(screen)->isVisible());
     QCOMPARE(box->toPlainText(), shown);

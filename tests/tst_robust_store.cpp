@@ -1,5 +1,7 @@
 #include "FileBytes.h"
-#include "store/Store.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +125,7 @@ void tst_robust_store::fullDiskKeepsTheOldFile()
     }
     QVERIFY(!result.ok);
     QCOMPARE(result.failure.path, QDir::toNativeSeparators(path));
-    QVERIFY(!result.failure.reason.isEmpty());
+    QVERIFY(saysWhy(result.failure));
     QCOMPARE(load(path).text, old);
     QCOMPARE(listFiles(dir.path()).names, QStringList{name});
     if (disk.mounted)
@@ -150,7 +152,7 @@ void tst_robust_store::folderInPlaceOfTheDayFileIsNotWritten()
 
     const SaveResult result = save(dir.filePath(target.name), QStringLiteral("запись"));
     QVERIFY(!result.ok);
-    QVERIFY(!result.failure.reason.isEmpty());
+    QVERIFY(saysWhy(result.failure));
     QCOMPARE(readBytes(dir.filePath(name + QStringLiteral("/inside/keep"))), QByteArray("kept"));
     QCOMPARE(everything(dir.path()), QStringList{name});
 }
@@ -186,16 +188,16 @@ void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
             && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             return 10;
         const SaveResult replaced = save(day, QStringLiteral("new"));
-        if (replaced.ok || replaced.failure.reason.isEmpty())
+        if (replaced.ok || !saysWhy(replaced.failure))
             return 1;
         const SaveResult created = save(archive + QStringLiteral("/003. new"), QStringLiteral("x"));
-        if (created.ok || created.failure.reason.isEmpty())
+        if (created.ok || !saysWhy(created.failure))
             return 2;
         const LoadResult unreadable = load(secret);
-        if (unreadable.ok || unreadable.failure.reason.isEmpty())
+        if (unreadable.ok || !saysWhy(unreadable.failure))
             return 3;
         const SaveResult readOnly = save(kept, QStringLiteral("new"));
-        if (readOnly.ok || readOnly.failure.reason.isEmpty())
+        if (readOnly.ok || !saysWhy(readOnly.failure))
             return 5;
         return listFiles(archive).names.size() == 2 ? 0 : 4;
     });

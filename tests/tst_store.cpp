@@ -1,5 +1,7 @@
 #include "FileBytes.h"
-#include "store/Store.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +171,7 @@ void tst_store::failedWriteLeavesTheOldBytes()
         = underFileSizeLimit([&] { return save(path, QString(100000, QLatin1Char('a'))); });
 
     QVERIFY(!result.ok);
-    QVERIFY(!result.failure.reason.isEmpty());
+    QVERIFY(saysWhy(result.failure));
     QCOMPARE(readBytes(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"001. 02.04.2012"});

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+namespace shell {
+
+// A multi-line text box. Text() and setText() speak the files' CR LF; the box itself keeps "\n".
+class TextBox : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    enum ScrollBar { NoScrollBar, VerticalScrollBar };
+
+    TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar);
+
+    QString Text() const;
+    void setText(const QString &crLfText);
+    void setCentred(bool centred);
+    // Locked: the text can be selected and scrolled, not changed.
+    void setLocked(bool locked);
+};
+
+} // namespace shell
