@@ -1,5 +1,6 @@
 #include "Terminal.h"
 
+#include "shell/Messages.h"
 #include "store/Password.h"
 #include "store/Settings.h"
 
@@ -116,7 +117,7 @@ int main(int argc, char *argv[])
     if (!saved.ok)
         return refuse(QStringLiteral("Не удалось записать файл настроек\n%1\n(%2).\nПароль не "
                                      "изменён.")
-                          .arg(saved.failure.path, saved.failure.reason));
+                          .arg(saved.failure.path, shell::failureReason(saved.failure)));
     say(stdout,
         QStringLiteral("Пароль доступа записан в %1").arg(QDir::toNativeSeparators(settingsPath)));
     return 0;

@@ -2,11 +2,16 @@
 
 #include "screens/ScreenTable.h"
 #include "shell/Application.h"
+#include "shell/Controls.h"
+#include "store/Password.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -43,6 +48,10 @@ ProgramFixture::ProgramFixture()
     hooks.messageBox = [this](const QString &text, platform::MsgIcon icon, const QString &title) {
         messages.append({text, icon, title});
     };
+    hooks.question = [this](const QString &text, const QString &title) {
+        questions.append({text, title});
+        return answer;
+    };
     hooks.openUrl = [this](const QUrl &url) { opened.append(url); };
     hooks.dateText = [this] { return date; };
     hooks.timeText = [this] { return time; };
@@ -62,6 +71,19 @@ void ProgramFixture::writeFile(const QString &relative, const QByteArray &bytes)
     QFile file(path(relative));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(file.fileName()));
+}
+
+void ProgramFixture::allowPassword(const QString &password) const
+{
+    static QHash<QString, QByteArray> hashes;
+    QByteArray &hash = hashes[password];
+    if (hash.isEmpty())
+        hash = store::hashPassword(password);
+    if (hash.isEmpty())
+        qFatal("cannot hash a password");
+    writeFile(QStringLiteral("lumidary.ini"),
+              "[web]\nurl=https://www.example.com/lumidary/\n\n[password]\nhash=\"" + hash
+                  + "\"\n");
 }
 
 QByteArray ProgramFixture::readFile(const QString &relative) const
@@ -160,6 +182,36 @@ void ProgramFixture::moveOver(QWidget *widget, QPoint pos)
 
 void ProgramFixture::typeInto(QWidget *box, const QString &text)
 {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    const QList<uint> codePoints = text.toUcs4();
+    for (const uint cp : codePoints) {
+        const bool lineBreak = cp == '\n';
+        const int key = lineBreak ? int(Qt::Key_Return) : int(Qt::Key_unknown);
+        const QString keyText = lineBreak
+                                    ? QStringLiteral("\r")
+                                    : QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+void ProgramFixture::selectDayFile(int row)
+{
+    auto *list = shell::control<QAbstractItemView>(screen(QStringLiteral("readnote")),
+                                                   QStringLiteral("File1"));
+    if (!list || row >= list->model()->rowCount())
+        qFatal("no row %d in the reader's list", row);
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+void ProgramFixture::openEditorFromReader(int row)
+{
+    selectDayFile(row);
+    auto *icon
+        = shell::control<QWidget>(screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
+    if (!icon)
+        qFatal("no edit icon in the reader");
+    QTest::mouseClick(icon, Qt::LeftButton);
 }

@@ -35,6 +35,11 @@ public:
         platform::MsgIcon icon;
         QString title;
     };
+    struct Question
+    {
+        QString text;
+        QString title;
+    };
 
     ProgramFixture();
     ~ProgramFixture();
@@ -47,6 +52,9 @@ public:
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
     void writeFile(const QString &relative, const QByteArray &bytes) const;
+    // Settings that let the password in (its hash is made once per password and test program),
+    // with the web page address the shipped settings name.
+    void allowPassword(const QString &password) const;
     QByteArray readFile(const QString &relative) const;
     bool fileExists(const QString &relative) const;
     // Names and bytes of every file below the program folder, to show that nothing was written.
@@ -66,11 +74,18 @@ public:
     void hover(const QString &screen, int index);
     // The pointer moving over a control (its centre unless pos is given).
     static void moveOver(QWidget *widget, QPoint pos = QPoint());
-    // Typed as a keyboard delivers it, one key a character; QTest's key clicks speak only ASCII.
+    // Typed as a keyboard delivers it, one key a code point and Return for a line break; QTest's
+    // key clicks speak only ASCII.
     static void typeInto(QWidget *box, const QString &text);
+
+    // In the reader: a click on the row of the file list, and then on the edit icon.
+    void selectDayFile(int row);
+    void openEditorFromReader(int row);
 
     shell::Shell shell;
     QList<Message> messages;
+    QList<Question> questions;
+    bool answer = false; // what every question is answered
     QList<QUrl> opened;
     int quits = 0;
     QString date = QStringLiteral("02.04.2012");

@@ -42,19 +42,6 @@ QPlainTextEdit *entryBox(QWidget *screen)
     return control<QPlainTextEdit>(screen, QStringLiteral("Text1"));
 }
 
-// Typed as a keyboard would, Cyrillic and line breaks included.
-void type(QWidget *box, const QString &text)
-{
-    for (const QChar c : text) {
-        const int key = c == u'\n' ? int(Qt::Key_Return) : 0;
-        const QString keyText = c == u'\n' ? QStringLiteral("\r") : QString(c);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
-        QApplication::sendEvent(box, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 // Records every screen of a name that becomes visible, however briefly.
 class ShowRecorder : public QObject
 {
@@ -91,7 +78,6 @@ class tst_addnote : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void cleanup();
 
     void roadOfTwoEntriesOnOneDay();
@@ -109,16 +95,7 @@ private slots:
     void readerCountsUnseenAndIsLeftClosed_data();
     void readerCountsUnseenAndIsLeftClosed();
     void missingArchiveEndsTheProgram();
-
-private:
-    QByteArray m_passwordHash;
 };
-
-void tst_addnote::initTestCase()
-{
-    m_passwordHash = store::hashPassword(password);
-    QVERIFY(!m_passwordHash.isEmpty());
-}
 
 void tst_addnote::cleanup()
 {
@@ -130,13 +107,13 @@ void tst_addnote::roadOfTwoEntriesOnOneDay()
 {
     ProgramFixture program;
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
-    program.writeFile(QStringLiteral("lumidary.ini"),
-                      "[password]\nhash=\"" + m_passwordHash + "\"\n");
+    program.allowPassword(password);
     program.Show(QStringLiteral("Form1"));
     program.click(QStringLiteral("Form1"), 0);
     QCOMPARE(program.loaded(), QStringList{"PassForm"});
-    type(control<QWidget>(program.screen(QStringLiteral("PassForm")), QStringLiteral("Text1")),
-         password);
+    ProgramFixture::typeInto(
+        control<QWidget>(program.screen(QStringLiteral("PassForm")), QStringLiteral("Text1")),
+        password);
     program.click(QStringLiteral("PassForm"), 0);
 
     QWidget *add = program.screen(QStringLiteral("addnote"));
@@ -145,7 +122,7 @@ void tst_addnote::roadOfTwoEntriesOnOneDay()
              greeting(QStringLiteral(" и ты ещё не написал ни единой записи.")));
     program.time = QStringLiteral("10:00:00");
     QTRY_COMPARE(label(add, QStringLiteral("Label2"))->text(), QStringLiteral("[10:00:00]"));
-    type(entryBox(add), QStringLiteral("T1"));
+    ProgramFixture::typeInto(entryBox(add), QStringLiteral("T1"));
     program.click(QStringLiteral("addnote"), 0);
     QCOMPARE(program.loaded(), QStringList{"news"});
     QCOMPARE(program.readFile(dayFile), QByteArray("[10:00:00]\r\nT1\r\n\r\n\r\n"));
@@ -166,7 +143,7 @@ void tst_addnote::roadOfTwoEntriesOnOneDay()
              greeting(QStringLiteral(" и ты уже сегодня у нас писал.")));
     program.time = QStringLiteral("12:30:00");
     QTRY_COMPARE(label(add, QStringLiteral("Label2"))->text(), QStringLiteral("[12:30:00]"));
-    type(entryBox(add), QStringLiteral("Вторая\nстрока"));
+    ProgramFixture::typeInto(entryBox(add), QStringLiteral("Вторая\nстрока"));
     program.click(QStringLiteral("addnote"), 0);
 
     QCOMPARE(program.readFile(dayFile),
@@ -251,7 +228,7 @@ void tst_addnote::entrySavedBeforeTheFirstTickIsHeadedWait()
     ProgramFixture program;
     QWidget *add = program.Show(QStringLiteral("addnote"));
     QCOMPARE(label(add, QStringLiteral("Label2"))->text(), QStringLiteral("#wait.."));
-    type(entryBox(add), QStringLiteral("quick"));
+    ProgramFixture::typeInto(entryBox(add), QStringLiteral("quick"));
     program.click(QStringLiteral("addnote"), 0);
     QCOMPARE(program.readFile(dayFile), QByteArray("#wait..\r\nquick\r\n\r\n\r\n"));
 }
@@ -276,7 +253,7 @@ void tst_addnote::greetingFollowsTheFirstFrameAndASaveDoesNotWaitForIt()
     // A save clicked before the first frame counts first and still finds today's file.
     add = program.shell.Show(QStringLiteral("addnote"));
     QVERIFY(add);
-    type(entryBox(add), QStringLiteral("first"));
+    ProgramFixture::typeInto(entryBox(add), QStringLiteral("first"));
     QTest::mouseClick(program.item(QStringLiteral("addnote"), 0), Qt::LeftButton);
     QCOMPARE(program.readFile(dayFile),
              QByteArray("#wait..\r\nfirst\r\n\r\n[09:00:00]\r\nold\r\n\r\n\r\n"));
@@ -291,7 +268,7 @@ void tst_addnote::targetStaysTheDayTheScreenOpenedOn()
     program.date = QStringLiteral("03.04.2012");
     program.time = QStringLiteral("00:00:05");
     QTRY_COMPARE(label(add, QStringLiteral("Label2"))->text(), QStringLiteral("[00:00:05]"));
-    type(entryBox(add), QStringLiteral("late"));
+    ProgramFixture::typeInto(entryBox(add), QStringLiteral("late"));
     program.click(QStringLiteral("addnote"), 0);
     QCOMPARE(program.readFile(dayFile), QByteArray("[00:00:05]\r\nlate\r\n\r\n\r\n"));
     QCOMPARE(QDir(program.archive()).entryList(QDir::Files).size(), 1);
@@ -319,7 +296,7 @@ void tst_addnote::dayFileChangedMeanwhileKeepsItsContent()
         program.writeFile(dayFile, atOpening);
     QWidget *add = program.Show(QStringLiteral("addnote"));
     program.writeFile(dayFile, meanwhile);
-    type(entryBox(add), QStringLiteral("C"));
+    ProgramFixture::typeInto(entryBox(add), QStringLiteral("C"));
     program.click(QStringLiteral("addnote"), 0);
     // The new entry in front of what the file held at the moment of saving.
     QCOMPARE(program.readFile(dayFile), "#wait..\r\nC\r\n\r\n" + meanwhile);

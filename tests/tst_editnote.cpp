@@ -45,19 +45,6 @@ QListView *fileList(ProgramFixture &program)
     return control<QListView>(program.screen(QStringLiteral("readnote")), QStringLiteral("File1"));
 }
 
-// Selects a day file in the reader by a click on its row, and then the edit icon.
-void editFromReader(ProgramFixture &program, int row)
-{
-    QListView *list = fileList(program);
-    QVERIFY(list);
-    const QRect rect = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    auto *icon
-        = control<QLabel>(program.screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
-    QVERIFY(icon);
-    QTest::mouseClick(icon, Qt::LeftButton);
-}
-
 const QString dayFile = QStringLiteral("001. 02.04.2012");
 const QString dayPath = QStringLiteral("date/notes/archive/001. 02.04.2012");
 
@@ -96,11 +83,11 @@ void tst_editnote::layoutStandsAtItsTwips()
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     QWidget *screen = program.Show(editor);
     QCOMPARE(screen->windowTitle(), QStringLiteral("Lumidary. Редактирование записи."));
-    QCOMPARE(screen->geometry(), twipsRect(3135, 2580, 5790, 6150));
+    QCOMPARE(screen->geometry(), QRect(209, 172, 386, 410));
 
     auto *warning = control<QLabel>(screen, QStringLiteral("Label3"));
     QVERIFY(warning);
-    QCOMPARE(warning->geometry(), twipsRect(120, 120, 5535, 615));
+    QCOMPARE(warning->geometry(), QRect(8, 8, 369, 41));
     QCOMPARE(warning->text(),
              QStringLiteral("Вы редактируете заранее уже сохраненную запись, если не хотите ничего "
                             "изменять, то просто нажмите вернуться, но если Вы сохраните что-то "
@@ -112,17 +99,17 @@ void tst_editnote::layoutStandsAtItsTwips()
 
     TextBox *box = editorText(program);
     QVERIFY(box);
-    QCOMPARE(box->geometry(), twipsRect(240, 960, 5295, 4335));
+    QCOMPARE(box->geometry(), QRect(16, 64, 353, 289));
     QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(box->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
     QVERIFY(!box->isReadOnly());
 
     QCOMPARE(program.item(editor, 0)->text(),
              QStringLiteral("Я удовлетворен и готов сохранить изменения."));
-    QCOMPARE(program.item(editor, 0)->geometry(), twipsRect(240, 5400, 5295, 255));
+    QCOMPARE(program.item(editor, 0)->geometry(), QRect(16, 360, 353, 17));
     QCOMPARE(program.item(editor, 1)->text(),
              QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."));
-    QCOMPARE(program.item(editor, 1)->geometry(), twipsRect(240, 5760, 5295, 255));
+    QCOMPARE(program.item(editor, 1)->geometry(), QRect(16, 384, 353, 17));
     QVERIFY(!program.item(editor, 2));
 }
 
@@ -270,7 +257,7 @@ void tst_editnote::editorReceivesTheSelectedFileFromTheReader()
     program.writeFile(dayPath, "[10:00:00]\r\nfirst\r\n\r\n\r\n");
     program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), second);
     program.Show(QStringLiteral("readnote"));
-    editFromReader(program, 1);
+    program.openEditorFromReader(1);
     QCOMPARE(program.loaded(), QStringList{"EditNote"});
     QCOMPARE(tag(control<QLabel>(program.screen(editor), QStringLiteral("Label3"))),
              QStringLiteral("002. 03.04.2012"));
@@ -295,7 +282,7 @@ void tst_editnote::eitherItemReturnsToAReaderWithNothingSelected()
     ProgramFixture program;
     program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
     program.Show(QStringLiteral("readnote"));
-    editFromReader(program, 0);
+    program.openEditorFromReader(0);
     QCOMPARE(program.loaded(), QStringList{"EditNote"});
     program.click(editor, index);
     QCOMPARE(program.loaded(), QStringList{"readnote"});

@@ -65,11 +65,11 @@ void tst_notepad::layoutStandsAtItsTwips()
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     QWidget *screen = program.Show(notepad);
     QCOMPARE(screen->windowTitle(), QStringLiteral("Lumidary"));
-    QCOMPARE(screen->size(), twipsRect(0, 0, 5550, 7170).size());
+    QCOMPARE(screen->size(), QSize(370, 478));
 
     TextBox *box = noteText(program);
     QVERIFY(box);
-    QCOMPARE(box->geometry(), twipsRect(120, 120, 5295, 5775));
+    QCOMPARE(box->geometry(), QRect(8, 8, 353, 385));
     QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(box->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
     QVERIFY(!box->isReadOnly());
@@ -80,7 +80,7 @@ void tst_notepad::layoutStandsAtItsTwips()
         QLabel *item = program.item(notepad, i);
         QVERIFY(item);
         QCOMPARE(item->text(), captions.at(i));
-        QCOMPARE(item->geometry(), twipsRect(120, 6000 + 360 * i, 5295, 255));
+        QCOMPARE(item->geometry(), QRect(8, 400 + 24 * i, 353, 17));
     }
     QVERIFY(!program.item(notepad, 3));
 }

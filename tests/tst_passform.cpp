@@ -19,16 +19,14 @@ namespace {
 const QString password = QStringLiteral("Ключ-7q");
 QByteArray passwordHash;
 
+// What stands where the settings file belongs.
+enum Setting { NoFile, FolderInstead, Lines };
+
 void writeSettings(const ProgramFixture &program, const QByteArray &hashLine)
 {
     program.writeFile(QStringLiteral("lumidary.ini"),
                       "[web]\nurl=https://www.example.com/lumidary/\n\n[password]\n" + hashLine
                           + '\n');
-}
-
-void allowPassword(const ProgramFixture &program)
-{
-    writeSettings(program, "hash=\"" + passwordHash + '"');
 }
 
 QLineEdit *box(const ProgramFixture &program)
@@ -45,6 +43,8 @@ QLineEdit *openGate(ProgramFixture &program, int menuItem)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Setting)
 
 class tst_passform : public QObject
 {
@@ -129,7 +129,7 @@ void tst_passform::rightPasswordOpensTheTarget()
     QFETCH(int, menuItem);
     QFETCH(QString, target);
     ProgramFixture program;
-    allowPassword(program);
+    program.allowPassword(password);
     QLineEdit *text1 = openGate(program, menuItem);
     QVERIFY(text1);
     QCOMPARE(tag(text1), target);
@@ -145,7 +145,7 @@ void tst_passform::rightPasswordOpensTheTarget()
 void tst_passform::wrongPasswordKeepsTheScreenSilent()
 {
     ProgramFixture program;
-    allowPassword(program);
+    program.allowPassword(password);
     QLineEdit *text1 = openGate(program, 1);
     const QByteArray before = program.snapshot();
     // Case, a missing or an extra character: each is a different password.
@@ -190,7 +190,7 @@ void tst_passform::eleventhCharacterIsRefused()
 void tst_passform::enterDoesNotConfirm()
 {
     ProgramFixture program;
-    allowPassword(program);
+    program.allowPassword(password);
     QLineEdit *text1 = openGate(program, 0);
     ProgramFixture::typeInto(text1, password);
     QTest::keyClick(text1, Qt::Key_Return);
@@ -226,24 +226,27 @@ void tst_passform::eachVisitStartsEmptyWithAFreshTarget()
 
 void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy_data()
 {
+    QTest::addColumn<Setting>("setting");
     QTest::addColumn<QByteArray>("hashLine");
     QTest::addColumn<QString>("why");
-    QTest::newRow("no settings file") << QByteArray() << "не найден";
-    QTest::newRow("settings not readable") << QByteArray("folder") << "Не удалось прочитать";
-    QTest::newRow("no hash") << QByteArray("other=1") << "нет пароля";
-    QTest::newRow("empty hash") << QByteArray("hash=") << "нет пароля";
-    QTest::newRow("not a hash") << QByteArray("hash=letmein") << "нет пароля";
-    QTest::newRow("cut short") << "hash=\"" + passwordHash.left(40) + '"' << "нет пароля";
+    QTest::newRow("no settings file") << NoFile << QByteArray() << "не найден";
+    QTest::newRow("settings not readable")
+        << FolderInstead << QByteArray() << "Не удалось прочитать";
+    QTest::newRow("no hash") << Lines << QByteArray("other=1") << "нет пароля";
+    QTest::newRow("empty hash") << Lines << QByteArray("hash=") << "нет пароля";
+    QTest::newRow("not a hash") << Lines << QByteArray("hash=letmein") << "нет пароля";
+    QTest::newRow("cut short") << Lines << "hash=\"" + passwordHash.left(40) + '"' << "нет пароля";
 }
 
 void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
 {
+    QFETCH(Setting, setting);
     QFETCH(QByteArray, hashLine);
     QFETCH(QString, why);
     ProgramFixture program;
-    if (hashLine == "folder")
+    if (setting == FolderInstead)
         QVERIFY(QDir(program.appPath()).mkdir(QStringLiteral("lumidary.ini")));
-    else if (!hashLine.isEmpty())
+    else if (setting == Lines)
         writeSettings(program, hashLine);
     QLineEdit *text1 = openGate(program, 0);
     ProgramFixture::typeInto(text1, password);

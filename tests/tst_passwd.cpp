@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
@@ -134,6 +135,7 @@ private slots:
     void refusesAPasswordTheBoxCannotTake();
     void findsTheSettingsBesideItself();
     void leavesASettingsFileItCannotReadUntouched();
+    void failedWriteLeavesTheSettingsAndSaysSo();
     void shippedSettingsHoldAHashAndTheUrl();
 };
 
@@ -269,6 +271,34 @@ void tst_passwd::findsTheSettingsBesideItself()
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
     QCOMPARE(runPasswd({}, "beside\n", copy).exitCode, 0);
     QVERIFY(accepts(program, QStringLiteral("beside")));
+}
+
+void tst_passwd::failedWriteLeavesTheSettingsAndSaysSo()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
+    ProgramFixture program;
+    // Larger than the limit, as a settings file with comments may well be.
+    const QByteArray large = settings + "; " + QByteArray(6000, 'x') + '\n';
+    program.writeFile(QStringLiteral("lumidary.ini"), large);
+    const QString path = program.path(QStringLiteral("lumidary.ini"));
+
+    const store::SaveResult saved = underFileSizeLimit(
+        [&] { return store::writePasswordHash(path, store::hashPassword(QStringLiteral("x1"))); });
+    QVERIFY(!saved.ok);
+    QVERIFY(saysWhy(saved.failure));
+    QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), large);
+
+    // The limit and the ignored signal pass on to the program started meanwhile.
+    const Run run = underFileSizeLimit([&] { return runPasswd(settingsOption(program), "x1\n"); });
+    QVERIFY2(run.exitCode > 0, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Не удалось записать файл настроек")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), large);
+#endif
 }
 
 void tst_passwd::leavesASettingsFileItCannotReadUntouched()

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
@@ -18,10 +19,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
-#endif
-
 using namespace shell;
 
 namespace {
@@ -35,82 +32,10 @@ void pasteInto(QWidget *box, const QString &text)
 // As long as the box takes.
 const QString tenCharacters = QStringLiteral("Ёлка-12345");
 
-// Typed one character a key, characters beyond the BMP included (as one key, not two halves).
-void typeText(QWidget *box, const QString &text)
-{
-    const QList<uint> codePoints = text.toUcs4();
-    for (const uint cp : codePoints) {
-        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 QPlainTextEdit *textBox(QWidget *screen)
 {
     return control<QPlainTextEdit>(screen, QStringLiteral("Text1"));
 }
-
-// The data folder on a small tmpfs of its own, so that it can be filled or made read-only for
-// real, root or not. Gone with the guard.
-class DataDisk
-{
-public:
-    explicit DataDisk(const ProgramFixture &program)
-        : m_where(QFile::encodeName(program.path(QStringLiteral("date"))))
-    {
-#ifdef Q_OS_LINUX
-        m_mounted = mount("tmpfs", m_where.constData(), "tmpfs", 0, "size=512k") == 0;
-        if (m_mounted)
-            QDir(program.appPath()).mkpath(QStringLiteral("date/notes/archive"));
-#endif
-    }
-    ~DataDisk()
-    {
-#ifdef Q_OS_LINUX
-        if (m_mounted)
-            umount2(m_where.constData(), MNT_DETACH);
-#endif
-    }
-    bool mounted() const
-    {
-        return m_mounted;
-    }
-    bool setReadOnly(bool readOnly)
-    {
-#ifdef Q_OS_LINUX
-        return mount(nullptr,
-                     m_where.constData(),
-                     nullptr,
-                     MS_REMOUNT | (readOnly ? MS_RDONLY : 0),
-                     "size=512k")
-               == 0;
-#else
-        Q_UNUSED(readOnly)
-        return false;
-#endif
-    }
-    bool fill()
-    {
-        QFile filler(QFile::decodeName(m_where) + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
-        }
-        return true;
-    }
-    void empty()
-    {
-        QFile::remove(QFile::decodeName(m_where) + QStringLiteral("/filler"));
-    }
-
-private:
-    QByteArray m_where;
-    bool m_mounted = false;
-};
 
 // Each screen that saves: where its file is, and how the user gets to type into it.
 struct Saver
@@ -129,15 +54,8 @@ QPlainTextEdit *openSaver(ProgramFixture &program, const QString &screen)
     if (screen != QLatin1String("EditNote"))
         return textBox(program.Show(screen));
     // The editor as the user reaches it: the day file selected in the reader, then the icon.
-    QWidget *reader = program.Show(QStringLiteral("readnote"));
-    auto *list = control<QAbstractItemView>(reader, QStringLiteral("File1"));
-    if (!list || list->model()->rowCount() != 1)
-        return nullptr;
-    QTest::mouseClick(list->viewport(),
-                      Qt::LeftButton,
-                      {},
-                      list->visualRect(list->model()->index(0, 0)).center());
-    QTest::mouseClick(control<QWidget>(reader, QStringLiteral("Picture1")), Qt::LeftButton);
+    program.Show(QStringLiteral("readnote"));
+    program.openEditorFromReader(0);
     return textBox(program.screen(QStringLiteral("EditNote")));
 }
 
@@ -148,7 +66,6 @@ class tst_robust_screens : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void cleanup();
 
     void passwordOfTheBoxLengthOrPastedLonger_data();
@@ -157,16 +74,7 @@ private slots:
     void failedSaveKeepsScreenTextAndFile();
     void everyByteOfADayFileSurvivesViewingAndAnUneditedSave();
     void longTextKeepsEveryLineThroughTheTextBox();
-
-private:
-    QByteArray m_tenCharacterHash;
 };
-
-void tst_robust_screens::initTestCase()
-{
-    m_tenCharacterHash = store::hashPassword(tenCharacters);
-    QVERIFY(!m_tenCharacterHash.isEmpty());
-}
 
 void tst_robust_screens::cleanup()
 {
@@ -199,8 +107,7 @@ void tst_robust_screens::passwordOfTheBoxLengthOrPastedLonger()
     QFETCH(bool, opens);
     ProgramFixture program;
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
-    program.writeFile(QStringLiteral("lumidary.ini"),
-                      "[password]\nhash=\"" + m_tenCharacterHash + "\"\n");
+    program.allowPassword(tenCharacters);
     program.Show(QStringLiteral("Form1"));
     program.click(QStringLiteral("Form1"), 0);
     auto *box
@@ -246,7 +153,10 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QFETCH(QString, fault);
     ProgramFixture program;
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
-    DataDisk disk(program);
+    // The data folder on a small disk of its own.
+    SmallDisk disk(program.path(QStringLiteral("date")), "512k");
+    if (disk.mounted())
+        QVERIFY(QDir(program.appPath()).mkpath(QStringLiteral("date/notes/archive")));
     const bool unencodable = fault.contains(QLatin1String("1251"));
     const bool folder = fault.contains(QLatin1String("folder"));
     if (!unencodable && !folder && !disk.mounted())
@@ -256,7 +166,7 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QPlainTextEdit *box = openSaver(program, screen);
     QVERIFY(box);
     const QString typed = unencodable ? QStringLiteral("Вечер 😀 и ∞") : QStringLiteral("Вечер");
-    typeText(box, typed);
+    ProgramFixture::typeInto(box, typed);
     const QString shown = box->toPlainText();
     QVERIFY(shown.contains(typed));
     if (fault == QLatin1String("full disk"))

@@ -51,38 +51,20 @@ int inChild(Body body)
 }
 #endif
 
-// A tmpfs of the given size over a folder, taken away again when the guard goes.
-struct SmallDisk
-{
-    explicit SmallDisk(const QString &folder, const char *size)
-        : where(QFile::encodeName(folder))
-    {
-#ifdef Q_OS_LINUX
-        const QByteArray options = QByteArray("size=") + size;
-        mounted = mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) == 0;
-#else
-        Q_UNUSED(size)
-#endif
-    }
-    ~SmallDisk()
-    {
-#ifdef Q_OS_LINUX
-        if (mounted)
-            umount2(where.constData(), MNT_DETACH);
-#endif
-    }
-    QByteArray where;
-    bool mounted = false;
-};
+// How a write is made to fail.
+enum WriteFault { FullDisk, FileSizeLimit, MissingFolder };
 
 } // namespace
+
+Q_DECLARE_METATYPE(WriteFault)
 
 class tst_robust_store : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void fullDiskKeepsTheOldFile();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
     void folderInPlaceOfTheDayFileIsNotWritten();
     void readOnlyFolderRefusesAnOrdinaryUser();
     void linkedDayFileStaysALink();
@@ -95,41 +77,55 @@ private slots:
     void archiveFolderIsUsedAsSpelledOnDisk();
 };
 
-void tst_robust_store::fullDiskKeepsTheOldFile()
+void tst_robust_store::failedWriteKeepsTheOldFile_data()
 {
+    QTest::addColumn<WriteFault>("fault");
+    QTest::newRow("full disk") << FullDisk;
+    QTest::newRow("file size limit") << FileSizeLimit;
+    QTest::newRow("folder gone") << MissingFolder;
+}
+
+void tst_robust_store::failedWriteKeepsTheOldFile()
+{
+    QFETCH(WriteFault, fault);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const SmallDisk disk(dir.path(), "256k");
+    SmallDisk disk(dir.path(), "256k");
+    if (fault == FullDisk && !disk.mounted())
+        QSKIP("no small disk can be mounted here");
     const QString name = dayFileName(1, today);
     const QString path = dir.filePath(name);
     const QString old = QStringLiteral("[10:00:00]\r\nстарая запись\r\n\r\n");
     QVERIFY(save(path, old).ok);
 
     SaveResult result;
-    if (disk.mounted) {
+    switch (fault) {
+    case FullDisk:
         // Fill what is left, then ask for more than the disk can hold.
-        QFile filler(dir.filePath(QStringLiteral(".filler")));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        filler.close();
+        QVERIFY(disk.fill());
         result = save(path, QStringLiteral("[12:30:00]\r\nновая\r\n\r\n") + old);
-    } else {
-#ifndef Q_OS_UNIX
-        QSKIP("no small disk can be mounted here");
-#else
-        // No mounting here: a file size limit fails the write as a full disk would.
+        break;
+    case FileSizeLimit:
+#ifdef Q_OS_UNIX
         result = underFileSizeLimit([&] { return save(path, QString(100000, QLatin1Char('a'))); });
+#else
+        QSKIP("needs a file size limit");
 #endif
+        break;
+    case MissingFolder:
+        result = save(dir.filePath(QStringLiteral("missing/") + name), old);
+        QVERIFY(!result.ok);
+        QVERIFY(saysWhy(result.failure));
+        QCOMPARE(everything(dir.path()), QStringList{name});
+        return;
     }
     QVERIFY(!result.ok);
     QCOMPARE(result.failure.path, QDir::toNativeSeparators(path));
     QVERIFY(saysWhy(result.failure));
     QCOMPARE(load(path).text, old);
     QCOMPARE(listFiles(dir.path()).names, QStringList{name});
-    if (disk.mounted)
-        QCOMPARE(everything(dir.path()), (QStringList{".filler", name}));
+    const QStringList left = fault == FullDisk ? QStringList{".filler", name} : QStringList{name};
+    QCOMPARE(everything(dir.path()), left);
 }
 
 void tst_robust_store::folderInPlaceOfTheDayFileIsNotWritten()

@@ -38,7 +38,6 @@ private slots:
     void loadAndSaveRoundTripLeavesBytesAlone_data();
     void loadAndSaveRoundTripLeavesBytesAlone();
     void textOutsideWindows1251IsRefused();
-    void failedWriteLeavesTheOldBytes();
     void listingSkipsHiddenFilesAndFolders();
     void listingAMissingFolderFails();
     void archiveFolderIsFoundWhateverItsCase();
@@ -157,29 +156,6 @@ void tst_store::textOutsideWindows1251IsRefused()
     QCOMPARE(result.failure.path, QDir::toNativeSeparators(path));
     QCOMPARE(readBytes(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"day"});
-}
-
-void tst_store::failedWriteLeavesTheOldBytes()
-{
-#ifdef Q_OS_UNIX
-    QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QString path = dir.filePath(QStringLiteral("001. 02.04.2012"));
-    writeBytes(path, "old\r\n");
-
-    const SaveResult result
-        = underFileSizeLimit([&] { return save(path, QString(100000, QLatin1Char('a'))); });
-
-    QVERIFY(!result.ok);
-    QVERIFY(saysWhy(result.failure));
-    QCOMPARE(readBytes(path), QByteArray("old\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"001. 02.04.2012"});
-
-    QVERIFY(!save(dir.filePath(QStringLiteral("missing/note")), QStringLiteral("x")).ok);
-#else
-    QSKIP("needs a file size limit");
-#endif
 }
 
 void tst_store::listingSkipsHiddenFilesAndFolders()
