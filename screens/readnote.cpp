@@ -12,7 +12,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 
@@ -86,13 +85,9 @@ bool readnote::eventFilter(QObject *watched, QEvent *event)
     if (watched == Picture1) {
         if (event->type() == QEvent::MouseMove) {
             Picture1_MouseMove();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton
-                && Picture1->rect().contains(mouse->position().toPoint())) {
-                Picture1_Click();
-                return true;
-            }
+        } else if (m_iconClicks.isClick(Picture1, event)) {
+            Picture1_Click();
+            return true;
         }
     }
     return Screen::eventFilter(watched, event);

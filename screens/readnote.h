@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/Controls.h"
 #include "shell/Screen.h"
 
 class QGroupBox;
@@ -39,4 +40,5 @@ private:
     shell::TextBox *Text2;
     shell::MenuLabels *Label1;
     QTimer *Timer1;
+    shell::ClickWatch m_iconClicks;
 };

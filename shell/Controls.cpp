@@ -2,19 +2,24 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QVariant>
 
+#include <utility>
+
 namespace shell {
 
+// The system window colour is the background of text boxes and lists, Qt's base colour; the
+// window colour of Qt is the dialog face.
 QColor systemWindowColour()
 {
-    return QApplication::palette().color(QPalette::Active, QPalette::Window);
+    return QApplication::palette().color(QPalette::Active, QPalette::Base);
 }
 
 QColor systemWindowTextColour()
 {
-    return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    return QApplication::palette().color(QPalette::Active, QPalette::Text);
 }
 
 void setBackColor(QWidget *control, const QColor &colour)
@@ -42,6 +47,23 @@ QColor backColor(const QWidget *control)
 QColor foreColor(const QWidget *control)
 {
     return control->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+bool ClickWatch::isClick(const QWidget *control, const QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (type != QEvent::MouseButtonRelease) {
+        m_secondPress = type == QEvent::MouseButtonDblClick;
+        return false;
+    }
+    return !std::exchange(m_secondPress, false)
+           && control->rect().contains(mouse->position().toPoint());
 }
 
 void setTag(QObject *control, const QString &value)

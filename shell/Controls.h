@@ -34,7 +34,8 @@ inline QColor bgr(quint32 value)
 inline const QColor white = bgr(0x00FFFFFF);
 inline const QColor black = bgr(0x00000000);
 
-// The system window and window-text colours, as a freshly loaded menu label shows them.
+// The system window and window-text colours, as a freshly loaded menu label shows them: the
+// background and text of text boxes and lists.
 QColor systemWindowColour();
 QColor systemWindowTextColour();
 
@@ -51,6 +52,18 @@ QString tag(const QObject *control);
 QFont msSansSerif(bool bold = false);
 QFont arialNarrow(qreal pointSize);
 void installFontSubstitutes();
+
+// Tells clicks from the other mouse events of a control: the left button released over the
+// control. The second press of a double-click is a double-click, which has no handler, so its
+// release is no click.
+class ClickWatch
+{
+public:
+    bool isClick(const QWidget *control, const QEvent *event);
+
+private:
+    bool m_secondPress = false;
+};
 
 template<class T>
 T *control(QWidget *screen, const QString &name)

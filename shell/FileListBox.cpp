@@ -1,7 +1,13 @@
 #include "FileListBox.h"
 
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QStringListModel>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
+
+#include <utility>
 
 namespace shell {
 
@@ -47,6 +53,7 @@ void FileListBox::fill()
         return;
     }
     m_model->setStringList(listing.names);
+    scrollToBottom();
 }
 
 QString FileListBox::FileName() const
@@ -69,6 +76,63 @@ void FileListBox::focusInEvent(QFocusEvent *event)
     const QModelIndex current = currentIndex();
     if (current.isValid() && !selectionModel()->isSelected(current))
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex &index,
+                                                                  const QEvent *event) const
+{
+    // Neither the space below the names nor Ctrl takes the selection away.
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (!index.isValid()
+        || (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+void FileListBox::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool selected = index.isValid() && selectionModel()->isSelected(index);
+    m_pressedSelected = selected && event->button() == Qt::LeftButton ? index : QModelIndex();
+    QListView::mousePressEvent(event);
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double-click reads nothing again: the first did.
+    m_secondPress = true;
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPersistentModelIndex pressed = std::exchange(m_pressedSelected, QModelIndex());
+    const bool second = std::exchange(m_secondPress, false);
+    QListView::mouseReleaseEvent(event);
+    // A new selection was read when it was made; a click on the selected name reads it again.
+    if (!second && pressed.isValid() && indexAt(event->position().toPoint()) == pressed
+        && selectionModel()->isSelected(pressed))
+        m_onClick();
+}
+
+bool FileListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QListView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect shown = visualRect(index).intersected(viewport()->rect());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = shown;
+    if (index.isValid()
+        && itemDelegateForIndex(index)->sizeHint(option, index).width() > shown.width()) {
+        QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), shown);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 } // namespace shell

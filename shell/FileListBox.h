@@ -3,6 +3,7 @@
 #include "store/Diary.h"
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,8 @@ namespace shell {
 // no item objects, so thousands of day files cost little beyond reading the folder.
 //
 // Binding does not read the folder: fill() does, or ListCount() when the names are asked for.
+// Once a name is selected, only another name takes its place; a click on the selected name
+// counts as a click on the list again. Names the list is too narrow for show whole as tool tips.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -36,11 +39,18 @@ public:
     // The selected name, empty while nothing is selected.
     QString FileName() const;
     int ListCount();
-    // Reads the folder now, if that has not happened yet.
+    // Reads the folder now, if that has not happened yet, and shows its last names: the newest
+    // day files.
     void fill();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     QStringListModel *m_model;
@@ -48,6 +58,8 @@ private:
     ClickHandler m_onClick;
     FailureHandler m_onFailure;
     bool m_filled = true;
+    QPersistentModelIndex m_pressedSelected;
+    bool m_secondPress = false;
 };
 
 } // namespace shell

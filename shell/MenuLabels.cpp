@@ -81,20 +81,17 @@ bool MenuLabels::eventFilter(QObject *watched, QEvent *event)
                 clear();
         }
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
-        if (index >= 0) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton
-                && m_items.at(index)->rect().contains(mouse->position().toPoint())) {
-                // A click may come before the work the load left for after the first frame;
-                // that work runs first, and the click is dropped if it ended the program.
-                if (auto *screen = qobject_cast<Screen *>(m_screen);
-                    screen && !screen->finishLoad())
-                    return true;
-                // The handler may close this screen; nothing here touches it afterwards.
-                m_onClick(index);
+        if (index >= 0 && m_clicks.isClick(m_items.at(index), event)) {
+            // A click may come before the work the load left for after the first frame; that
+            // work runs first, and the click is dropped if it ended the program.
+            if (auto *screen = qobject_cast<Screen *>(m_screen); screen && !screen->finishLoad())
                 return true;
-            }
+            // The handler may close this screen; nothing here touches it afterwards.
+            m_onClick(index);
+            return true;
         }
         break;
     default:

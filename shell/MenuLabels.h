@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Controls.h"
+
 #include <QLabel>
 #include <QList>
 #include <QObject>
@@ -38,6 +40,7 @@ private:
     ClickHandler m_onClick;
     QList<QLabel *> m_items;
     QList<QWidget *> m_resetSurfaces;
+    ClickWatch m_clicks;
 };
 
 } // namespace shell

@@ -180,6 +180,13 @@ void ProgramFixture::moveOver(QWidget *widget, QPoint pos)
     QApplication::sendEvent(widget, &move);
 }
 
+void ProgramFixture::doubleClick(QWidget *widget, QPoint pos)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, pos);
+}
+
 void ProgramFixture::typeInto(QWidget *box, const QString &text)
 {
     const QList<uint> codePoints = text.toUcs4();

@@ -74,6 +74,9 @@ public:
     void hover(const QString &screen, int index);
     // The pointer moving over a control (its centre unless pos is given).
     static void moveOver(QWidget *widget, QPoint pos = QPoint());
+    // A double-click as a widget receives one: press, release, the second press as a
+    // double-click, release. QTest's mouseDClick() sends the double-click alone.
+    static void doubleClick(QWidget *widget, QPoint pos = QPoint());
     // Typed as a keyboard delivers it, one key a code point and Return for a line break; QTest's
     // key clicks speak only ASCII.
     static void typeInto(QWidget *box, const QString &text);

@@ -11,11 +11,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace shell;
 
@@ -75,6 +78,11 @@ private slots:
     void listFillsRightAfterTheFirstFrame();
     void selectingAFileShowsItsWholeText_data();
     void selectingAFileShowsItsWholeText();
+    void selectionStaysOnceMade_data();
+    void selectionStaysOnceMade();
+    void clickOnTheSelectedNameReadsItAgain();
+    void cutNamesShowWholeAsToolTips();
+    void listOpensOnTheNewestDays();
     void failedReadEndsTheProgram_data();
     void failedReadEndsTheProgram();
     void hintHidesOnceUntilTheReaderOpensAnew_data();
@@ -181,6 +189,112 @@ void tst_readnote::selectingAFileShowsItsWholeText()
     QCOMPARE(selectedName(list), QStringLiteral("002. 02.04.2012"));
     QCOMPARE(viewerText(reader), QStringLiteral("[11:00:00]\r\nB"));
     QVERIFY(program.messages.isEmpty());
+}
+
+void tst_readnote::selectionStaysOnceMade_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::newRow("below the names") << "below";
+    QTest::newRow("Ctrl on the selected name") << "ctrl";
+    QTest::newRow("Ctrl below the names") << "ctrl below";
+    QTest::newRow("double-click below the names") << "double below";
+}
+
+void tst_readnote::selectionStaysOnceMade()
+{
+    QFETCH(QString, click);
+    ProgramFixture program;
+    program.shell.add(QStringLiteral("EditNote"),
+                      [](shell::Shell &shell) { return new EditorStandIn(shell); });
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "[10:00:00]\r\nA\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 02.04.2012"), "[11:00:00]\r\nB\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QListView *list = fileList(reader);
+    clickRow(list, 1);
+    QCOMPARE(selectedName(list), QStringLiteral("002. 02.04.2012"));
+
+    const QPoint below(20, list->viewport()->height() - 10);
+    QVERIFY(!list->indexAt(below).isValid());
+    const Qt::KeyboardModifiers modifiers
+        = click.startsWith(QLatin1String("ctrl")) ? Qt::ControlModifier : Qt::NoModifier;
+    const QPoint at = click.endsWith(QLatin1String("below"))
+                          ? below
+                          : list->visualRect(list->model()->index(1, 0)).center();
+    if (click.startsWith(QLatin1String("double")))
+        ProgramFixture::doubleClick(list->viewport(), at);
+    else
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+    QCOMPARE(selectedName(list), QStringLiteral("002. 02.04.2012"));
+    QCOMPARE(viewerText(reader), QStringLiteral("[11:00:00]\r\nB"));
+
+    // So the edit icon still has a file to hand over.
+    QTest::mouseClick(reader->findChild<QLabel *>(QStringLiteral("Picture1")), Qt::LeftButton);
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.loaded(), QStringList{"EditNote"});
+    QCOMPARE(
+        tag(control<QLabel>(program.screen(QStringLiteral("EditNote")), QStringLiteral("Label3"))),
+        QStringLiteral("002. 02.04.2012"));
+}
+
+void tst_readnote::clickOnTheSelectedNameReadsItAgain()
+{
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "first\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QListView *list = fileList(reader);
+    clickRow(list, 0);
+    QCOMPARE(viewerText(reader), QStringLiteral("first"));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "second\r\n");
+    clickRow(list, 0);
+    QCOMPARE(viewerText(reader), QStringLiteral("second"));
+    QCOMPARE(selectedName(list), QStringLiteral("001. 01.04.2012"));
+}
+
+void tst_readnote::cutNamesShowWholeAsToolTips()
+{
+    ProgramFixture program;
+    // Enough days for a scroll bar, which leaves too little room for a whole day file's name.
+    for (int day = 1; day <= 30; ++day)
+        program.writeFile(
+            QStringLiteral("date/notes/archive/") + store::dayFileName(day, "23.10.2012"), "a\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/readme"), "a\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QListView *list = fileList(reader);
+    QVERIFY(list->verticalScrollBar()->isVisible());
+
+    const auto toolTipAt = [list](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QHelpEvent help(
+            QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return shown;
+    };
+    QCOMPARE(toolTipAt(30), QString()); // "readme" is whole
+    QCOMPARE(toolTipAt(29), QStringLiteral("030. 23.10.2012"));
+    ProgramFixture::flushClosedScreens();
+}
+
+void tst_readnote::listOpensOnTheNewestDays()
+{
+    ProgramFixture program;
+    for (int day = 1; day <= 60; ++day)
+        program.writeFile(
+            QStringLiteral("date/notes/archive/") + store::dayFileName(day, "23.10.2012"), "a\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QListView *list = fileList(reader);
+    const int height = list->viewport()->height();
+    const QRect newest = list->visualRect(list->model()->index(59, 0));
+    QVERIFY2(newest.top() >= 0 && newest.bottom() < height,
+             qPrintable(QString::number(newest.top())));
+    QVERIFY(list->visualRect(list->model()->index(0, 0)).bottom() < 0);
+    QVERIFY(selectedName(list).isEmpty());
+    QCOMPARE(viewerText(reader), instruction);
 }
 
 void tst_readnote::failedReadEndsTheProgram_data()

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <cmath>
+
 using namespace shell;
 
 namespace {
@@ -16,6 +18,20 @@ void compareColours(QLabel *label, const QColor &back, const QColor &fore)
     QVERIFY(label);
     QCOMPARE(backColor(label), back);
     QCOMPARE(foreColor(label), fore);
+}
+
+// Contrast of two colours as the readability guidelines measure it, 1 to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
 }
 
 } // namespace
@@ -34,10 +50,15 @@ private slots:
     void exitItemEndsAtOnce();
     void mainMenuIsAFixedToolWindowAtItsPlace();
     void mainMenuItemsStandInTheirOrder();
+    void coloursAreTheLightOnesWhateverTheTheme();
+    void freshItemsShowTheBaseColour_data();
+    void freshItemsShowTheBaseColour();
     void highlightInvertsOnlyTheItemUnderThePointer();
     void bannerClearsButOtherControlsKeepTheHighlight();
     void webPageItemHandsOverOnlyWebAddresses_data();
     void webPageItemHandsOverOnlyWebAddresses();
+    void doubleClickActsOnce_data();
+    void doubleClickActsOnce();
     void notepadItemLeavesTheMenu();
 };
 
@@ -141,6 +162,57 @@ void tst_shell::mainMenuItemsStandInTheirOrder()
     }
 }
 
+void tst_shell::coloursAreTheLightOnesWhateverTheTheme()
+{
+    ProgramFixture program;
+    const QPalette palette = QApplication::palette();
+    QCOMPARE(palette.color(QPalette::Base), white);
+    QCOMPARE(palette.color(QPalette::Window), white);
+    QCOMPARE(palette.color(QPalette::Text), black);
+    QCOMPARE(palette.color(QPalette::WindowText), black);
+    QCOMPARE(systemWindowColour(), white);
+    QCOMPARE(systemWindowTextColour(), black);
+    // The selected day file stands out, and its name can be read.
+    QVERIFY(contrast(palette.color(QPalette::Highlight), white) > 3);
+    QVERIFY(contrast(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText))
+            >= 3);
+    // The reader's hint is disabled and must stay readable on its light yellow.
+    const QColor disabled = palette.color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(disabled != palette.color(QPalette::Active, QPalette::Text));
+    QVERIFY2(contrast(disabled, bgr(0x00C0FFFF)) >= 4.5,
+             qPrintable(QString::number(contrast(disabled, bgr(0x00C0FFFF)))));
+}
+
+void tst_shell::freshItemsShowTheBaseColour_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("items");
+    QTest::newRow("main menu") << "Form1" << 5;
+    QTest::newRow("password") << "PassForm" << 2;
+    QTest::newRow("add screen") << "addnote" << 2;
+    QTest::newRow("after save") << "news" << 2;
+    QTest::newRow("reader") << "readnote" << 2;
+    QTest::newRow("editor") << "EditNote" << 2;
+    QTest::newRow("notepad") << "lumidary" << 3;
+}
+
+void tst_shell::freshItemsShowTheBaseColour()
+{
+    QFETCH(QString, screen);
+    QFETCH(int, items);
+    ProgramFixture program;
+    QWidget *shown = program.Show(screen);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    for (int i = 0; i < items; ++i) {
+        QLabel *label = program.item(screen, i);
+        compareColours(label, white, black);
+        // What is drawn inside the border, before any pointer movement.
+        QCOMPARE(label->grab().toImage().pixelColor(4, 4), white);
+    }
+    if (auto *icon = shown->findChild<QLabel *>(QStringLiteral("Picture1")))
+        QCOMPARE(backColor(icon), white);
+}
+
 void tst_shell::highlightInvertsOnlyTheItemUnderThePointer()
 {
     ProgramFixture program;
@@ -207,6 +279,37 @@ void tst_shell::webPageItemHandsOverOnlyWebAddresses()
     QCOMPARE(program.loaded(), QStringList{"Form1"});
     QVERIFY(program.screen(QStringLiteral("Form1"))->isVisible());
     QVERIFY(program.messages.isEmpty());
+}
+
+void tst_shell::doubleClickActsOnce_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("control"); // a menu label's index, or a control's name
+    QTest::newRow("web page item") << "Form1"
+                                   << "2";
+    QTest::newRow("edit icon, nothing selected") << "readnote"
+                                                 << "Picture1";
+}
+
+void tst_shell::doubleClickActsOnce()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, control);
+    ProgramFixture program;
+    program.allowPassword(QStringLiteral("123456")); // the settings name the web page
+    QWidget *shown = program.Show(screen);
+    bool isIndex = false;
+    const int index = control.toInt(&isIndex);
+    QWidget *target = isIndex ? program.item(screen, index) : shown->findChild<QWidget *>(control);
+    QVERIFY(target);
+    ProgramFixture::doubleClick(target);
+    // The web page handed over once, or the explanation shown once.
+    QCOMPARE(program.opened.size() + program.messages.size(), 1);
+    QCOMPARE(program.loaded(), QStringList{screen});
+
+    // A click after the double-click is a click again.
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCOMPARE(program.opened.size() + program.messages.size(), 2);
 }
 
 void tst_shell::notepadItemLeavesTheMenu()

@@ -94,6 +94,12 @@ viewer_shows() {
 }
 wait_for 5 "the viewer to show the day file (it shows '$box_text')" viewer_shows
 
+# A click on the empty space below the names keeps the selection, so the edit icon still has the
+# day to hand over.
+read -r -a list <<<"${rect[readnote.File1]}"
+e2e_click_at "$(($(px "${list[0]}") + 20))" "$(($(px "${list[1]}") + $(px "${list[3]}") - 15))"
+wait_for 5 "the viewer to keep the day file (it shows '$box_text')" viewer_shows
+
 # The edit icon hands the text to the editor; its save rewrites the day file and returns.
 e2e_click Picture1
 e2e_screen EditNote

@@ -21,12 +21,9 @@ read -r flags functions decorations _ < <(sed -n 's/^_MOTIF_WM_HINTS.* = \(.*\)$
 grep -q '_NET_WM_ICON(CARDINAL) = ' <<<"$hints" || e2e_fail "the main menu has no icon"
 
 # Until the pointer first moves over an item or the background, the items keep their design
-# colours: the system's window colour, neither the white nor the black of the highlight.
-read -r -a design <<<"$(e2e_items 5)"
-for colour in "${design[@]}"; do
-    [ "$colour" = "${design[0]}" ] && [ "$colour" != FFFFFF ] && [ "$colour" != 000000 ] \
-        || e2e_fail "a fresh menu shows its items as ${design[*]}"
-done
+# colours: the system window colour, the background of text boxes and lists, which is white.
+[ "$(e2e_items 5)" = "FFFFFF FFFFFF FFFFFF FFFFFF FFFFFF" ] \
+    || e2e_fail "a fresh menu shows its items as $(e2e_items 5)"
 
 # Each row: where the pointer goes, then items 0 to 4 as they must look. The items stand in the
 # order 0, 1, 4, 2, 3 from the top; controls other than the banner keep the last highlight.
@@ -54,6 +51,21 @@ wait_for 10 "the web page to be handed to the desktop" test -s "$work/opened"
 [ "$(cat "$work/opened")" = "$url" ] || e2e_fail "opened '$(cat "$work/opened")', not '$url'"
 e2e_screen Form1
 e2e_running || e2e_fail "the program ended after the web page item"
+
+# A double-click is one click and a double-click, which has no handler: the page is handed over
+# once. The highlight that follows shows the program has handled the clicks; startDetached()
+# returns once the opener runs, so when no opener is left running every one has written.
+: >"$work/opened"
+e2e_point 2
+xdotool click --repeat 2 --delay 80 1
+e2e_point 4
+e2e_expect_items 5 FFFFFF FFFFFF FFFFFF FFFFFF 000000
+openers_done() {
+    ! pgrep -f "$work/bin/xdg-open" >/dev/null
+}
+wait_for 10 "the desktop's opener to finish" openers_done
+[ "$(cat "$work/opened")" = "$url" ] \
+    || e2e_fail "a double-click handed over '$(cat "$work/opened")', not '$url' once"
 
 # The exit item ends the program at once, and nothing was written.
 e2e_click 3

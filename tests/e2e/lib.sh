@@ -38,6 +38,7 @@ declare -A rect=(
     [Form1.4]="240 1920 3975 255"
     [Form1.2]="240 2280 3975 255"
     [Form1.3]="240 2640 3975 255"
+    [PassForm.Label2]="220 240 4035 435"
     [PassForm.Text1]="240 720 3975 375"
     [PassForm.0]="240 1200 3975 255"
     [PassForm.1]="240 1560 3975 255"
@@ -46,13 +47,17 @@ declare -A rect=(
     [addnote.Text1]="240 1320 5295 3375"
     [addnote.0]="240 4920 5295 255"
     [addnote.1]="240 5280 5295 255"
+    [news.Label3]="240 240 4095 855"
     [news.0]="120 1200 4335 255"
     [news.1]="120 1560 4335 255"
+    [readnote.Frame1]="120 120 1695 4935"
     [readnote.File1]="240 360 1455 4575"
     [readnote.Text1]="1920 240 4575 5535"
     [readnote.Picture1]="1950 5270 315 480"
+    [readnote.Text2]="2280 5280 4095 525"
     [readnote.0]="120 5160 1575 255"
     [readnote.1]="120 5520 1575 255"
+    [EditNote.Label3]="120 120 5535 615"
     [EditNote.Text1]="240 960 5295 4335"
     [EditNote.0]="240 5400 5295 255"
     [EditNote.1]="240 5760 5295 255"
@@ -160,14 +165,15 @@ e2e_start_x() {
     e2e_fail "no X server would start: $(cat "$work/xvfb.log")"
 }
 
-# Starts the installed program as a Russian-speaking user would, from their home folder.
+# e2e_start [NAME=VALUE...]: starts the installed program as a Russian-speaking user would,
+# from their home folder, with the desktop's settings given (a theme) and no others.
 e2e_start() {
     (
         cd "$work/home" || exit
         exec env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_FONT_DPI \
-            -u XDG_CURRENT_DESKTOP -u QT_QPA_PLATFORMTHEME \
+            -u XDG_CURRENT_DESKTOP -u QT_QPA_PLATFORMTHEME -u GTK_THEME \
             HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH="$work/bin:$PATH" \
-            LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
+            LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb "$@" \
             "$prefix/lumidary"
     ) >"$work/program.log" 2>&1 &
     program_pid=$!
@@ -306,6 +312,28 @@ e2e_expect_items() {
     shift
     wait_for 5 "items of $current to be $* (they are $(e2e_items "$count"))" \
         e2e_items_are "$count" "$@"
+}
+
+# e2e_darkest CONTROL [INSET]: the darkest grey (0 black to 1 white) within a control of the
+# current screen, leaving INSET pixels of its border out (a text box's frame).
+e2e_darkest() {
+    local -a r
+    local inset=${2:-0}
+    read -r -a r <<<"${rect[$current.$1]}"
+    import -window "$win" png:- 2>/dev/null \
+        | convert png:- -crop "$(($(px "${r[2]}") - 2 * inset))x$(($(px "${r[3]}") - 2 * inset))+$(($(px "${r[0]}") + inset))+$(($(px "${r[1]}") + inset))" \
+            +repage -colorspace Gray -format '%[fx:minima]' info:
+}
+
+# e2e_expect_dark CONTROL [INSET [LIMIT]]: waits until the control shows text darker than LIMIT
+# (0.3 unless given) on its background.
+e2e_expect_dark() {
+    local limit=${3:-0.3}
+    dark_enough() {
+        awk -v v="$(e2e_darkest "$1" "$2")" -v limit="$limit" 'BEGIN { exit !(v < limit) }'
+    }
+    wait_for 5 "$current.$1 to show dark text (its darkest grey is $(e2e_darkest "$1" "${2:-0}"))" \
+        dark_enough "$1" "${2:-0}"
 }
 
 # e2e_grab CONTROL FILE: the pixels of one control of the current screen, as a PPM picture: no
