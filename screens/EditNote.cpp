@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTextDocument>
 
 using namespace shell;
 
@@ -40,6 +41,12 @@ EditNote::EditNote(Shell &shell)
     Label1->add(0, QStringLiteral("Я удовлетворен и готов сохранить изменения."), 240, 5400, 5295);
     Label1->add(
         1, QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."), 240, 5760, 5295);
+}
+
+// The reader's text arrives unmodified; only the user's changes mark it.
+bool EditNote::hasUnsavedText() const
+{
+    return Text1->document()->isModified();
 }
 
 void EditNote::Label1_Click(int index)

@@ -17,6 +17,8 @@ class EditNote : public shell::Screen
 public:
     explicit EditNote(shell::Shell &shell);
 
+    bool hasUnsavedText() const override;
+
 private:
     void Label1_Click(int index);
     void save();

@@ -11,6 +11,7 @@
 #include "store/Diary.h"
 
 #include <QLabel>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace shell;
@@ -63,6 +64,12 @@ void addnote::Form_Load()
     // Counting the day files reads the whole archive, which takes longer than drawing this
     // screen: the greeting follows the first frame, or comes at once when a save needs it.
     afterFirstFrame([this] { prepare(); });
+}
+
+// Whatever stands in the entry box was typed here: the box starts empty.
+bool addnote::hasUnsavedText() const
+{
+    return !Text1->document()->isEmpty();
 }
 
 void addnote::prepare()

@@ -19,6 +19,7 @@ public:
     explicit addnote(shell::Shell &shell);
 
     void Form_Load() override;
+    bool hasUnsavedText() const override;
 
 private:
     // Counts the day files, fixes the target and greets.

@@ -9,6 +9,8 @@
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 
+#include <QTextDocument>
+
 using namespace shell;
 
 lumidary::lumidary(Shell &shell)
@@ -39,6 +41,12 @@ void lumidary::Form_Load()
     Text1->setText(loaded.text);
 }
 
+// Changed since the note was loaded or last saved.
+bool lumidary::hasUnsavedText() const
+{
+    return Text1->document()->isModified();
+}
+
 void lumidary::Label1_Click(int index)
 {
     switch (index) {
@@ -63,5 +71,7 @@ bool lumidary::save()
         = store::save(store::noteFile(platform::AppPath()), Text1->Text());
     if (!result.ok)
         platform::MsgBox(saveFailureText(result.failure));
+    else
+        Text1->document()->setModified(false);
     return result.ok;
 }

@@ -16,6 +16,7 @@ public:
     explicit lumidary(shell::Shell &shell);
 
     void Form_Load() override;
+    bool hasUnsavedText() const override;
 
 private:
     void Label1_Click(int index);

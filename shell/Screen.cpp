@@ -2,13 +2,25 @@
 
 #include "Controls.h"
 #include "Shell.h"
+#include "platform/Platform.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
+#include <QWindow>
 
 #include <utility>
 
 namespace shell {
+
+namespace {
+
+// The frame the window system last drew around a screen. Screens share one kind of frame, so the
+// next screen is placed with it before its own is drawn.
+QMargins lastFrame;
+
+} // namespace
 
 Screen::Screen(Shell &shell, const QString &name)
     : QWidget(nullptr,
@@ -63,6 +75,13 @@ Screen *Screen::goTo(const QString &next)
 void Screen::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
+    if (!m_framed) {
+        m_framed = true;
+        // The frame is known once the window is on the desktop; a frame taller or wider than
+        // the one expected may still push the window off the screen.
+        QMetaObject::invokeMethod(
+            this, [this] { keepOnScreen(); }, Qt::QueuedConnection);
+    }
     if (m_afterFirstFrame && !m_finishQueued) {
         m_finishQueued = true;
         // Queued, so the frame reaches the screen before the work starts.
@@ -71,10 +90,70 @@ void Screen::paintEvent(QPaintEvent *event)
     }
 }
 
+void Screen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        keepOnScreen();
+}
+
+void Screen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The screens have no taskbar button to bring them back by, so a window manager that
+    // minimises one anyway would leave the program out of reach.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!(windowState() & Qt::WindowMinimized) || m_shell.screen(m_name) != this)
+                    return;
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Screen::keepOnScreen()
+{
+    if (m_shell.screen(m_name) != this)
+        return;
+    QMargins frame = lastFrame;
+    if (const QWindow *window = windowHandle(); window && window->isExposed()) {
+        frame = window->frameMargins();
+        lastFrame = frame;
+    } else if (!testAttribute(Qt::WA_Moved)) {
+        return; // the window system is yet to choose the place
+    }
+    const QRect client = geometry();
+    const QRect outer = client.marginsAdded(frame);
+    QScreen *on = QGuiApplication::screenAt(client.center());
+    if (!on)
+        on = screen();
+    if (!on)
+        return;
+    const QRect room = on->availableGeometry();
+    QPoint corner = outer.topLeft();
+    // The far edges first, so a window larger than the room keeps its title bar in view.
+    corner.rx() -= qMax(0, outer.right() - room.right());
+    corner.ry() -= qMax(0, outer.bottom() - room.bottom());
+    corner.rx() = qMax(corner.x(), room.left());
+    corner.ry() = qMax(corner.y(), room.top());
+    if (corner != outer.topLeft())
+        setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), client.size()));
+}
+
 void Screen::closeEvent(QCloseEvent *event)
 {
-    // The user closed the visible screen: the program ends, and nothing is saved or asked.
+    // The user closed the visible screen: the program ends, and nothing is saved. Typed text no
+    // save has written is lost that way, so the user is asked first.
     event->ignore();
+    if (hasUnsavedText()
+        && !platform::Ask(
+            QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?")))
+        return;
     m_shell.End();
 }
 

@@ -26,6 +26,10 @@ public:
     // when the screen is no longer loaded afterwards (the work failed and ended the program).
     bool finishLoad();
 
+    // A text box holds text the user typed that no save has written: the close box asks before
+    // it ends the program.
+    virtual bool hasUnsavedText() const { return false; }
+
 protected:
     // The client area's size, and its top-left corner on the desktop unless the window system
     // chooses it.
@@ -42,15 +46,22 @@ protected:
     // appears without waiting for it; finishLoad() runs it sooner when a handler needs it.
     void afterFirstFrame(std::function<void()> work);
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     // Only the close box closes a screen this way; the shell unloads screens without it.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Moves the window, frame and all, into the free area of its screen when its place would put
+    // part of it off the screen; a window that fits keeps its place.
+    void keepOnScreen();
+
     Shell &m_shell;
     QString m_name;
     std::function<void()> m_afterFirstFrame;
     bool m_finishQueued = false;
+    bool m_framed = false;
 };
 
 } // namespace shell

@@ -4,6 +4,9 @@
 #include "shell/TextBox.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -34,6 +37,9 @@ double contrast(const QColor &a, const QColor &b)
     return la > lb ? la / lb : lb / la;
 }
 
+const QString closeQuestion
+    = QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?");
+
 } // namespace
 
 class tst_shell : public QObject
@@ -46,10 +52,15 @@ private slots:
     void showLoadsAFreshScreenAfterClose();
     void showRaisesALoadedScreenWithoutReload();
     void closeBoxEndsTheProgram();
+    void closeBoxAsksOnlyForTypedTextNotSaved_data();
+    void closeBoxAsksOnlyForTypedTextNotSaved();
     void closingTheLastScreenEndsTheProgram();
     void exitItemEndsAtOnce();
     void mainMenuIsAFixedToolWindowAtItsPlace();
     void mainMenuItemsStandInTheirOrder();
+    void screenOffTheDesktopMovesIntoItsFreeArea_data();
+    void screenOffTheDesktopMovesIntoItsFreeArea();
+    void minimisedScreenIsRestoredAtOnce();
     void coloursAreTheLightOnesWhateverTheTheme();
     void freshItemsShowTheBaseColour_data();
     void freshItemsShowTheBaseColour();
@@ -107,6 +118,96 @@ void tst_shell::closeBoxEndsTheProgram()
     QVERIFY(!program.Show(QStringLiteral("Form1")));
 }
 
+void tst_shell::closeBoxAsksOnlyForTypedTextNotSaved_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved"); // the notepad's item 0 after typing
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("menu") << "Form1"
+                          << "" << false << false;
+    QTest::newRow("password typed") << "PassForm"
+                                    << "123" << false << false;
+    QTest::newRow("reader") << "readnote"
+                            << "" << false << false;
+    QTest::newRow("after save") << "news"
+                                << "" << false << false;
+    QTest::newRow("empty entry") << "addnote"
+                                 << "" << false << false;
+    QTest::newRow("entry typed") << "addnote"
+                                 << "Сорок строк" << false << true;
+    QTest::newRow("entry of one line break") << "addnote"
+                                             << "\n"
+                                             << false << true;
+    QTest::newRow("editor as loaded") << "EditNote"
+                                      << "" << false << false;
+    QTest::newRow("editor changed") << "EditNote"
+                                    << "ещё" << false << true;
+    QTest::newRow("notepad as loaded") << "lumidary"
+                                       << "" << false << false;
+    QTest::newRow("notepad changed") << "lumidary"
+                                     << "ещё" << false << true;
+    QTest::newRow("notepad changed and saved") << "lumidary"
+                                               << "ещё" << true << false;
+    QTest::newRow("notepad save refused") << "lumidary"
+                                          << "☺" << true << true;
+}
+
+void tst_shell::closeBoxAsksOnlyForTypedTextNotSaved()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    QFETCH(bool, asks);
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "[10:00:00]\r\nT1\r\n");
+    program.writeFile(QStringLiteral("date/notes/note"), "note\r\n");
+    if (screen == QLatin1String("EditNote")) {
+        program.Show(QStringLiteral("readnote"));
+        program.openEditorFromReader(0);
+    } else {
+        program.Show(screen);
+    }
+    QWidget *shown = program.screen(screen);
+    QVERIFY(shown);
+    QWidget *box = control<QWidget>(shown, QStringLiteral("Text1"));
+    if (!typed.isEmpty())
+        ProgramFixture::typeInto(box, typed);
+    if (saved)
+        program.click(screen, 0);
+    const QByteArray before = program.snapshot();
+
+    // Escape, Enter and the default button all answer "Нет": the screen and its text stay.
+    program.answer = false;
+    shown->close();
+    if (!asks) {
+        QVERIFY(program.questions.isEmpty());
+        QCOMPARE(program.quits, 1);
+        QVERIFY(program.loaded().isEmpty());
+        QCOMPARE(program.snapshot(), before);
+        return;
+    }
+    QCOMPARE(program.questions.size(), 1);
+    QCOMPARE(program.questions.first().text, closeQuestion);
+    QCOMPARE(program.questions.first().title, QStringLiteral("Lumidary"));
+    QCOMPARE(program.loaded(), QStringList{screen});
+    QVERIFY(shown->isVisible());
+    auto *text = qobject_cast<TextBox *>(box);
+    QVERIFY(text);
+    QVERIFY2(
+        text->Text().contains(QString(typed).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))),
+        qPrintable(text->Text()));
+    QCOMPARE(program.quits, 0);
+
+    // "Да" ends the program as the close box always did, writing nothing.
+    program.answer = true;
+    shown->close();
+    QCOMPARE(program.questions.size(), 2);
+    QCOMPARE(program.quits, 1);
+    QVERIFY(program.loaded().isEmpty());
+    QCOMPARE(program.snapshot(), before);
+}
+
 void tst_shell::closingTheLastScreenEndsTheProgram()
 {
     ProgramFixture program;
@@ -160,6 +261,45 @@ void tst_shell::mainMenuItemsStandInTheirOrder()
         QCOMPARE(label->frameShape(), QFrame::Box);
         QCOMPARE(label->alignment(), Qt::AlignCenter);
     }
+}
+
+void tst_shell::screenOffTheDesktopMovesIntoItsFreeArea_data()
+{
+    // The test platform's desktop is 800 x 800 pixels and draws a frame of 2 pixels around the
+    // main menu's 297 x 244.
+    QTest::addColumn<QPoint>("placed");
+    QTest::addColumn<QPoint>("shown");
+    QTest::newRow("fits where laid out") << QPoint(341, 259) << QPoint(341, 259);
+    QTest::newRow("frame touches the far corner") << QPoint(501, 554) << QPoint(501, 554);
+    QTest::newRow("past the right and bottom edges") << QPoint(700, 700) << QPoint(501, 554);
+    QTest::newRow("frame past the bottom edge") << QPoint(341, 555) << QPoint(341, 554);
+    QTest::newRow("past the left and top edges") << QPoint(-40, -30) << QPoint(2, 2);
+}
+
+void tst_shell::screenOffTheDesktopMovesIntoItsFreeArea()
+{
+    QFETCH(QPoint, placed);
+    QFETCH(QPoint, shown);
+    ProgramFixture program;
+    QWidget *menu = program.shell.Load(QStringLiteral("Form1"));
+    QCOMPARE(menu->screen()->availableGeometry(), QRect(0, 0, 800, 800));
+    menu->setGeometry(QRect(placed, menu->size()));
+    program.shell.Show(QStringLiteral("Form1"));
+    // Placed before it shows with the frame the last screen had, and once more when its own
+    // frame is known; moved, never resized.
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTRY_COMPARE(menu->geometry(), QRect(shown, QSize(297, 244)));
+}
+
+void tst_shell::minimisedScreenIsRestoredAtOnce()
+{
+    ProgramFixture program;
+    QWidget *menu = program.Show(QStringLiteral("Form1"));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!menu->isMinimized());
+    QVERIFY(menu->isVisible());
+    QCOMPARE(program.loaded(), QStringList{"Form1"});
 }
 
 void tst_shell::coloursAreTheLightOnesWhateverTheTheme()

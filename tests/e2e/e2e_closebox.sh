@@ -17,3 +17,27 @@ for screen in Form1 PassForm addnote news readnote EditNote lumidary; do
     e2e_expect_end
     [ "$(e2e_snapshot)" = "$before" ] || e2e_fail "closing $screen changed the program folder"
 done
+
+# Typed text that no save has written: the close box asks first. Escape and Enter (the default
+# button) keep the screen and the text; "Да" ends the program as before, writing nothing.
+e2e_start
+e2e_go addnote
+entry=$'Сорок строк,\nа не одна.'
+e2e_enter Text1 "$entry"
+before=$(e2e_snapshot)
+for key in Escape Return; do
+    "$xclose" "$win"
+    wait_for 10 "the close box to ask before dropping the entry" e2e_box_shown
+    xdotool key --clearmodifiers "$key"
+    e2e_screen addnote
+    e2e_running || e2e_fail "$key in the question ended the program"
+    e2e_click Text1
+    e2e_read_box
+    [ "$box_text" = "$entry" ] || e2e_fail "$key in the question lost the entry: '$box_text'"
+done
+"$xclose" "$win"
+wait_for 10 "the close box to ask before dropping the entry" e2e_box_shown
+# From the default "Нет" to "Да".
+xdotool key --clearmodifiers Tab space
+e2e_expect_end
+[ "$(e2e_snapshot)" = "$before" ] || e2e_fail "ending with the entry unsaved changed the program folder"

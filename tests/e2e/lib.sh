@@ -67,8 +67,10 @@ declare -A rect=(
     [lumidary.2]="120 6720 5295 255"
 )
 
+# Device pixels of a length in twips; e2e_scale is the desktop's whole-number scale factor.
+e2e_scale=1
 px() {
-    echo $((($1 + 7) / 15))
+    echo $((($1 + 7) / 15 * e2e_scale))
 }
 
 e2e_fail() {
@@ -166,7 +168,7 @@ e2e_start_x() {
 }
 
 # e2e_start [NAME=VALUE...]: starts the installed program as a Russian-speaking user would,
-# from their home folder, with the desktop's settings given (a theme) and no others.
+# from their home folder, with the desktop's settings given (a theme, a scale) and no others.
 e2e_start() {
     (
         cd "$work/home" || exit
