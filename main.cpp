@@ -1,5 +1,6 @@
 #include "screens/ScreenTable.h"
 #include "shell/Application.h"
+#include "shell/Screen.h"
 #include "shell/Shell.h"
 
 #include <QApplication>
@@ -14,5 +15,6 @@ int main(int argc, char *argv[])
     // A failure while the first screen loaded has ended the program before its event loop ran.
     if (shell.hasEnded())
         return 1;
+    shell::refreshDesktopEntryAfterFirstFrame(shell.screen(ScreenName::Form1));
     return app.exec();
 }

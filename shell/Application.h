@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
 class QApplication;
+class QWidget;
 
 namespace shell {
 
@@ -8,5 +12,17 @@ namespace shell {
 // the light system colours the screens were drawn with, and that closing a tool window does not
 // end the program behind the shell's back.
 void prepareApplication(QApplication &app);
+
+// Once the first screen's first frame is on the desktop, points the desktop entry beside the
+// program back at this program file if the folder was moved or copied.
+void refreshDesktopEntryAfterFirstFrame(QWidget *firstScreen);
+
+// The desktop entry with its program (and an icon beside that program) moved to programFile and
+// the icon beside it; empty when the entry already names programFile or names no program.
+QByteArray desktopEntryPointedAt(const QByteArray &entry, const QString &programFile);
+
+// Rewrites folder/lumidary.desktop atomically when it names another program file than
+// programFile; writes nothing otherwise. True when it rewrote the entry.
+bool refreshDesktopEntry(const QString &folder, const QString &programFile);
 
 } // namespace shell

@@ -169,6 +169,7 @@ e2e_start_x() {
 
 # e2e_start [NAME=VALUE...]: starts the installed program as a Russian-speaking user would,
 # from their home folder, with the desktop's settings given (a theme, a scale) and no others.
+# E2E_PROGRAM names another program file to start (a moved copy).
 e2e_start() {
     (
         cd "$work/home" || exit
@@ -176,7 +177,7 @@ e2e_start() {
             -u XDG_CURRENT_DESKTOP -u QT_QPA_PLATFORMTHEME -u GTK_THEME \
             HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH="$work/bin:$PATH" \
             LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb "$@" \
-            "$prefix/lumidary"
+            "${E2E_PROGRAM:-$prefix/lumidary}"
     ) >"$work/program.log" 2>&1 &
     program_pid=$!
 }

@@ -1,0 +1,156 @@
+#include "shell/Application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The entry as the install writes it, for a program in folder.
+QByteArray installedEntry(const QByteArray &exec, const QByteArray &tryExec, const QByteArray &icon)
+{
+    return "[Desktop Entry]\nType=Application\nName=Lumidary\nComment=Ежедневник\nIcon=" + icon
+           + "\nExec=" + exec + "\nTryExec=" + tryExec
+           + "\nTerminal=false\nCategories=Office;Calendar;\nStartupWMClass=lumidary\n"
+             "X-Lumidary-Version=1.0.0.5\n";
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class tst_desktopentry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entryIsPointedAtTheRunningProgram_data();
+    void entryIsPointedAtTheRunningProgram();
+    void movedFolderRewritesItsEntryOnce();
+    void entryNamingThisProgramIsLeftAlone_data();
+    void entryNamingThisProgramIsLeftAlone();
+};
+
+void tst_desktopentry::entryIsPointedAtTheRunningProgram_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("expected"); // empty: left as it is
+
+    const QByteArray old = installedEntry(
+        "\"/old/Lumidary/lumidary\"", "/old/Lumidary/lumidary", "/old/Lumidary/lumidary.png");
+    QTest::newRow("names this program") << old << "/old/Lumidary/lumidary" << QByteArray();
+    QTest::newRow("moved") << old << "/home/me/Diary/lumidary"
+                           << installedEntry("\"/home/me/Diary/lumidary\"",
+                                             "/home/me/Diary/lumidary",
+                                             "/home/me/Diary/lumidary.png");
+    // Quotes, back quotes, dollars and backslashes are escaped inside the quotes, and every
+    // backslash once more as any value's; a percent sign is doubled.
+    const QByteArray odd = installedEntry(R"("/m/My \\"D\\" \\`x\\` \\$1 \\\\ 5%%/lumidary")",
+                                          R"(/m/My "D" `x` $1 \\ 5%/lumidary)",
+                                          R"(/m/My "D" `x` $1 \\ 5%/lumidary.png)");
+    QTest::newRow("escaped path, this program")
+        << odd << R"(/m/My "D" `x` $1 \ 5%/lumidary)" << QByteArray();
+    QTest::newRow("to an escaped path") << old << R"(/m/My "D" `x` $1 \ 5%/lumidary)" << odd;
+    QTest::newRow("from an escaped path") << odd << "/old/Lumidary/lumidary" << old;
+    QTest::newRow("arguments kept")
+        << QByteArray("[Desktop Entry]\nExec=\"/old/L/lumidary\" %U --x\n") << "/new/L/lumidary"
+        << QByteArray("[Desktop Entry]\nExec=\"/new/L/lumidary\" %U --x\n");
+    QTest::newRow("unquoted program")
+        << QByteArray("[Desktop Entry]\nExec = /old/L/lumidary\n") << "/new/L/lumidary"
+        << QByteArray("[Desktop Entry]\nExec=\"/new/L/lumidary\"\n");
+    QTest::newRow("an icon of elsewhere kept")
+        << QByteArray("[Desktop Entry]\nIcon=/usr/share/pixmaps/diary.png\nExec=/old/L/lumidary\n"
+                      "[Desktop Action new]\nExec=/old/L/lumidary\n")
+        << "/new/L/lumidary"
+        << QByteArray("[Desktop Entry]\nIcon=/usr/share/pixmaps/diary.png\n"
+                      "Exec=\"/new/L/lumidary\"\n[Desktop Action new]\nExec=/old/L/lumidary\n");
+    QTest::newRow("a program on the search path")
+        << QByteArray("[Desktop Entry]\nExec=lumidary\n") << "/new/L/lumidary" << QByteArray();
+    QTest::newRow("no program") << QByteArray("[Desktop Entry]\nName=Lumidary\n")
+                                << "/new/L/lumidary" << QByteArray();
+    QTest::newRow("not an entry") << QByteArray("\x00\xff\nExec=/old/L/lumidary", 23)
+                                  << "/new/L/lumidary" << QByteArray();
+}
+
+void tst_desktopentry::entryIsPointedAtTheRunningProgram()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, program);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(shell::desktopEntryPointedAt(entry, program), expected);
+}
+
+void tst_desktopentry::movedFolderRewritesItsEntryOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString entry = dir.filePath(QStringLiteral("lumidary.desktop"));
+    const QString program = dir.filePath(QStringLiteral("lumidary"));
+    writeAll(entry,
+             installedEntry("\"/gone/Lumidary/lumidary\"",
+                            "/gone/Lumidary/lumidary",
+                            "/gone/Lumidary/lumidary.png"));
+    QVERIFY(QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner));
+
+    QVERIFY(shell::refreshDesktopEntry(dir.path(), program));
+    const QByteArray quoted = '"' + program.toUtf8() + '"';
+    QCOMPARE(readAll(entry),
+             installedEntry(quoted, program.toUtf8(), (dir.path() + "/lumidary.png").toUtf8()));
+    QCOMPARE(QFileInfo(entry).permissions() & QFileDevice::Permissions(0x7077),
+             QFile::ReadOwner | QFile::WriteOwner);
+    // Written atomically by the store's writer: no staging file stays behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"lumidary.desktop"});
+
+    const QDateTime written = QFileInfo(entry).lastModified();
+    QVERIFY(!shell::refreshDesktopEntry(dir.path(), program));
+    QCOMPARE(QFileInfo(entry).lastModified(), written);
+}
+
+void tst_desktopentry::entryNamingThisProgramIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("named"); // relative to the temporary folder; empty: no entry
+    QTest::newRow("no desktop entry") << "";
+    QTest::newRow("this program") << "real/lumidary";
+    QTest::newRow("this program through a linked folder") << "link/lumidary";
+}
+
+void tst_desktopentry::entryNamingThisProgramIsLeftAlone()
+{
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+    const QString folder = dir.filePath(QStringLiteral("real"));
+    const QString program = folder + QStringLiteral("/lumidary");
+    writeAll(program, "#!/bin/sh\n");
+    const QString entry = folder + QStringLiteral("/lumidary.desktop");
+    QByteArray bytes;
+    if (!named.isEmpty()) {
+        const QByteArray path = dir.filePath(named).toUtf8();
+        bytes = installedEntry('"' + path + '"', path, folder.toUtf8() + "/lumidary.png");
+        writeAll(entry, bytes);
+    }
+    QVERIFY(!shell::refreshDesktopEntry(folder, program));
+    QCOMPARE(QFile::exists(entry), !named.isEmpty());
+    QCOMPARE(readAll(entry), bytes);
+}
+
+QTEST_GUILESS_MAIN(tst_desktopentry)
+#include "tst_desktopentry.moc"
