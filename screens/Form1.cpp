@@ -31,7 +31,7 @@ Form1::Form1(Shell &shell)
     Label1->add(3, QStringLiteral("Выйти"), 240, 2640, 3975);
     Label1->addResetSurface(Image1);
 
-    Label3 = new QLabel(QStringLiteral("Каждое слово под защитой"), this);
+    Label3 = new QLabel(QStringLiteral("Ваши записи — простые текстовые файлы"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setFont(msSansSerif(true));

@@ -40,7 +40,7 @@ QString resolveCaseless(const QString &base, const QString &relative)
 
 QString archiveFolder(const QString &appPath)
 {
-    return resolveCaseless(appPath, QStringLiteral("date/Notes/archive"));
+    return resolveCaseless(appPath, QStringLiteral("date/notes/archive"));
 }
 
 QString noteFile(const QString &appPath)

@@ -58,6 +58,7 @@ private slots:
     void exitItemEndsAtOnce();
     void mainMenuIsAFixedToolWindowAtItsPlace();
     void mainMenuItemsStandInTheirOrder();
+    void creditsFitTheirLabel();
     void screenOffTheDesktopMovesIntoItsFreeArea_data();
     void screenOffTheDesktopMovesIntoItsFreeArea();
     void minimisedScreenIsRestoredAtOnce();
@@ -261,6 +262,17 @@ void tst_shell::mainMenuItemsStandInTheirOrder()
         QCOMPARE(label->frameShape(), QFrame::Box);
         QCOMPARE(label->alignment(), Qt::AlignCenter);
     }
+}
+
+void tst_shell::creditsFitTheirLabel()
+{
+    ProgramFixture program;
+    QWidget *menu = program.Show(QStringLiteral("Form1"));
+    auto *credits = menu->findChild<QLabel *>(QStringLiteral("Label3"));
+    QVERIFY(credits);
+    QCOMPARE(credits->text(), QStringLiteral("Ваши записи — простые текстовые файлы"));
+    QVERIFY(QFontMetrics(credits->font()).horizontalAdvance(credits->text())
+            <= credits->contentsRect().width());
 }
 
 void tst_shell::screenOffTheDesktopMovesIntoItsFreeArea_data()

@@ -177,7 +177,7 @@ void tst_store::listingAMissingFolderFails()
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const Listing listing = listFiles(archiveFolder(dir.path()));
     QVERIFY(!listing.ok);
-    QVERIFY(listing.failure.path.endsWith(QDir::toNativeSeparators("date/Notes/archive")));
+    QVERIFY(listing.failure.path.endsWith(QDir::toNativeSeparators("date/notes/archive")));
 }
 
 void tst_store::archiveFolderIsFoundWhateverItsCase()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the seven screens of the real program to docs/screens/<screen>.png: builds it, installs
-# it into a scratch folder with a small sample diary, and walks it under a private X server.
+# Renders the seven screens of the real program to docs/screens/<screen>.png, and the reader once
+# more under a dark desktop theme: builds it, installs it into a scratch folder with a small
+# sample diary, and walks it under a private X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
@@ -85,6 +86,17 @@ e2e_click 4
 e2e_screen lumidary
 shot lumidary
 e2e_click 2
+e2e_screen Form1
+e2e_click 3
+e2e_expect_end
+
+# The same reader under GTK's dark theme keeps the colours it was drawn with.
+e2e_start QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+e2e_go readnote
+e2e_click_first_day_file
+xdotool key --clearmodifiers End
+shot readnote-dark-theme
+e2e_click 1
 e2e_screen Form1
 e2e_click 3
 e2e_expect_end
