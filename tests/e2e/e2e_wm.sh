@@ -35,10 +35,17 @@ wm_screen() {
 e2e_start
 wm_screen Form1
 xprop -id "$win" -spy WM_STATE >"$work/states" 2>/dev/null &
+# The spy prints the state it starts with once it listens for changes.
+spying() {
+    grep -q 'window state' "$work/states"
+}
+wait_for 10 "the window state to be watched" spying
 
 xdotool windowminimize "$win"
+# The spy reads the state when told of a change, so a window restored at once may read Normal
+# twice: two changes after the first state show the minimising as well as an Iconic does.
 iconified() {
-    grep -q 'Iconic' "$work/states"
+    grep -q 'Iconic' "$work/states" || [ "$(grep -c 'window state' "$work/states")" -ge 3 ]
 }
 wait_for 10 "openbox to minimise the main menu" iconified
 restored() {
