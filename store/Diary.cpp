@@ -1,7 +1,14 @@
 #include "Diary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace store {
 
@@ -73,18 +80,42 @@ bool isPlainFileName(const QString &name)
 Listing checkFolder(const QString &folder)
 {
     Listing result;
-    if (!QFileInfo(folder).isDir())
+    if (!QFileInfo(folder).isDir()) {
         result.failure = failureAt(folder, Failure::NoSuchFolder);
-    else
-        result.ok = true;
+        return result;
+    }
+#ifdef Q_OS_UNIX
+    // A folder that cannot be read lists as empty, and the next day file would then be 001.
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        ::closedir(dir);
+    } else {
+        result.failure = failureAt(folder, Failure::SystemError, errno);
+        return result;
+    }
+#else
+    if (!QFileInfo(folder).isReadable()) {
+        result.failure = failureAt(folder, Failure::SystemError, EACCES);
+        return result;
+    }
+#endif
+    result.ok = true;
     return result;
 }
 
 Listing listFiles(const QString &folder)
 {
     Listing result = checkFolder(folder);
-    if (result.ok)
-        result.names = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (!result.ok)
+        return result;
+    // QDir counts a link as a file whatever it leads to; only what is a regular file behind its
+    // links is a day file (a pipe would hang the reader, a device read without end).
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    result.names.reserve(entries.size());
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile())
+            result.names << entry.fileName();
+    }
     return result;
 }
 
