@@ -78,8 +78,10 @@ struct Saver
     int acks = -1;
 };
 
-// A child that saves generation first, first + 1, ... and reports each finished save; with
-// killAt, the first save kills it just before that system call.
+const int started = -1;
+
+// A child that saves generation first, first + 1, ... and reports that it started, then each
+// finished save; with killAt, the first save kills it just before that system call.
 Saver startSaver(const QString &path, int first, const char *killAt = nullptr)
 {
     int fds[2];
@@ -94,6 +96,8 @@ Saver startSaver(const QString &path, int first, const char *killAt = nullptr)
 #else
         Q_UNUSED(killAt)
 #endif
+        if (write(fds[1], &started, sizeof started) != sizeof started)
+            _exit(3);
         for (int n = first; n < first + 1000; ++n) {
             if (!save(path, generation(n)).ok)
                 _exit(2);
@@ -113,8 +117,10 @@ int lastReported(const Saver &saver, int last, bool *killed)
     *killed = waitpid(saver.pid, &status, 0) == saver.pid && WIFSIGNALED(status)
               && WTERMSIG(status) == SIGKILL;
     int n = 0;
-    while (read(saver.acks, &n, sizeof n) == sizeof n)
-        last = n;
+    while (read(saver.acks, &n, sizeof n) == sizeof n) {
+        if (n != started)
+            last = n;
+    }
     close(saver.acks);
     return last;
 }
@@ -151,6 +157,7 @@ private slots:
     void killAtEachStepLeavesTheOldOrTheNewContent();
     void failingCallFailsTheSaveAndKeepsTheOldFile_data();
     void failingCallFailsTheSaveAndKeepsTheOldFile();
+    void lockOfAKilledCopyIsTakenOver();
 };
 
 void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
@@ -176,6 +183,9 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
     for (int kill = 0; kill < 200; ++kill) {
         const Saver saver = startSaver(path, last + 1);
         QVERIFY(saver.pid > 0);
+        // Timed from the child's start, not from the fork, which a busy machine may delay.
+        int first = 0;
+        QCOMPARE(read(saver.acks, &first, sizeof first), ssize_t(sizeof first));
         usleep(useconds_t(random.bounded(saveMicroseconds * 2)));
         ::kill(saver.pid, SIGKILL);
         bool killed = false;
@@ -302,6 +312,41 @@ void tst_robust_crash::failingCallFailsTheSaveAndKeepsTheOldFile()
         = QDir(dir.path())
               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QCOMPARE(left, replacing || saved ? QStringList{name} : QStringList());
+#endif
+}
+
+void tst_robust_crash::lockOfAKilledCopyIsTakenOver()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs fork() and SIGKILL");
+#else
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("date/notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString name = dayFileName(1, today);
+    writeBytes(archive + QLatin1Char('/') + name, "[10:00:00]\r\nold\r\n\r\n\r\n");
+
+    // Killed with the day file read and the lock held.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        seams::betweenReadAndPlace = [] { raise(SIGKILL); };
+        addEntry(archive, name, QStringLiteral("[11:00:00]"), QStringLiteral("lost"));
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("date/notes/.lock"))));
+
+    const SaveResult added
+        = addEntry(archive, name, QStringLiteral("[12:00:00]"), QStringLiteral("new"));
+    QVERIFY2(added.ok, qPrintable(added.failure.path));
+    QCOMPARE(readBytes(archive + QLatin1Char('/') + name),
+             QByteArray("[12:00:00]\r\nnew\r\n\r\n[10:00:00]\r\nold\r\n\r\n\r\n"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("date/notes")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"archive"});
 #endif
 }
 

@@ -93,6 +93,7 @@ private slots:
     void hostileFileIsLeftOutAndNeverReadOrReplaced();
     void newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs_data();
     void newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs();
+    void linkPlantedAtAStagingNameIsNotFollowed();
     void oddFilesAreListedAndReadWithoutLoss_data();
     void oddFilesAreListedAndReadWithoutLoss();
     void nameThatIsNoTextIsLeftAlone();
@@ -425,6 +426,46 @@ void tst_robust_store::newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs()
     QCOMPARE(info.st_gid, otherOwner ? gid_t(65534) : getgid());
     QCOMPARE(readBytes(path), QByteArray("new\r\n"));
     QCOMPARE(readBytes(stale), QByteArray("stale"));
+#endif
+}
+
+void tst_robust_store::linkPlantedAtAStagingNameIsNotFollowed()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links");
+#else
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString notes = dir.filePath(QStringLiteral("date/notes"));
+    const QString archive = notes + QStringLiteral("/archive");
+    QVERIFY(QDir().mkpath(archive));
+    const QString name = dayFileName(1, today);
+    const QString day = archive + QLatin1Char('/') + name;
+    const QString note = notes + QStringLiteral("/note");
+    writeBytes(day, "[10:00:00]\r\nold\r\n\r\n\r\n");
+    writeBytes(note, "old note\r\n");
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    writeBytes(victim, "victim");
+    // Every name a hidden staging file of either could be given without a random part.
+    const QStringList planted = {archive + QStringLiteral("/.") + name,
+                                 archive + QStringLiteral("/.") + name + QStringLiteral(".tmp"),
+                                 archive + QLatin1Char('/') + name + QStringLiteral(".tmp"),
+                                 notes + QStringLiteral("/.note"),
+                                 notes + QStringLiteral("/.note.tmp"),
+                                 notes + QStringLiteral("/note.tmp")};
+    for (const QString &link : planted)
+        QVERIFY(QFile::link(victim, link));
+
+    QVERIFY(addEntry(archive, name, QStringLiteral("[12:30:00]"), QStringLiteral("new")).ok);
+    Shown shown{true, QStringLiteral("old note")};
+    QVERIFY(saveNote(note, QStringLiteral("new note"), shown, nullptr).ok);
+
+    QCOMPARE(readBytes(victim), QByteArray("victim"));
+    for (const QString &link : planted)
+        QCOMPARE(QFileInfo(link).symLinkTarget(), victim);
+    QVERIFY(S_ISREG(modeOf(day)) && S_ISREG(modeOf(note)));
+    QCOMPARE(readBytes(day), QByteArray("[12:30:00]\r\nnew\r\n\r\n[10:00:00]\r\nold\r\n\r\n\r\n"));
+    QCOMPARE(readBytes(note), QByteArray("new note\r\n"));
 #endif
 }
 
