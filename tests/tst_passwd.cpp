@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,7 +142,7 @@ private slots:
     void failedSyncLeavesTheSettingsAndSaysSo();
     void settingsKeepTheirOwnerAndModeOrStartPrivate_data();
     void settingsKeepTheirOwnerAndModeOrStartPrivate();
-    void shippedSettingsHoldAHashAndTheUrl();
+    void shippedSettingsHoldAHashAndNoAddress();
 };
 
 void tst_passwd::cleanup()
@@ -418,13 +417,17 @@ void tst_passwd::settingsKeepTheirOwnerAndModeOrStartPrivate()
 #endif
 }
 
-void tst_passwd::shippedSettingsHoldAHashAndTheUrl()
+void tst_passwd::shippedSettingsHoldAHashAndNoAddress()
 {
     const QString shipped = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../dist/lumidary.ini");
     const store::PasswordHash setting = store::readPasswordHash(shipped);
     QCOMPARE(setting.status, store::PasswordHash::Ok);
-    const QSettings settings(shipped, QSettings::IniFormat);
-    QVERIFY(settings.value(QStringLiteral("web/url")).toString().startsWith(u"https://"));
+    // No address of anyone's: the key stands there empty, to be filled in.
+    QFile file(shipped);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray url = store::settingValue(file.readAll(), "web", "url");
+    QVERIFY(!url.isNull());
+    QVERIFY(url.isEmpty());
 }
 
 QTEST_MAIN(tst_passwd)
