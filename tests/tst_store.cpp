@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace store;
 
 namespace {
@@ -171,7 +175,7 @@ void tst_store::textIsComposedOrRefused()
 
 void tst_store::webPageAddressIsReadAsWritten_data()
 {
-    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("settings"); // empty: a pipe stands in the file's place
     QTest::addColumn<QString>("url");
     QTest::newRow("a semicolon in the query")
         << QByteArray("[web]\nurl=https://example.org/?q=1;2\n") << "https://example.org/?q=1;2";
@@ -182,6 +186,7 @@ void tst_store::webPageAddressIsReadAsWritten_data()
     QTest::newRow("empty, as shipped") << QByteArray("[web]\nurl=\n") << "";
     QTest::newRow("in another section")
         << QByteArray("[other]\nurl=https://example.org/\n[web]\n") << "";
+    QTest::newRow("a pipe in the file's place") << QByteArray() << "";
 }
 
 void tst_store::webPageAddressIsReadAsWritten()
@@ -190,7 +195,16 @@ void tst_store::webPageAddressIsReadAsWritten()
     QFETCH(QString, url);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    writeBytes(settingsFile(dir.path()), settings);
+    if (!settings.isEmpty()) {
+        writeBytes(settingsFile(dir.path()), settings);
+    } else {
+#ifdef Q_OS_UNIX
+        // Nothing ever writes to it: a read that waited would wait for ever.
+        QCOMPARE(mkfifo(QFile::encodeName(settingsFile(dir.path())).constData(), 0600), 0);
+#else
+        QSKIP("needs a named pipe");
+#endif
+    }
     QCOMPARE(webPageUrl(dir.path()), url);
 }
 
