@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <ctime>
 
@@ -72,14 +74,29 @@ QString AppPath()
     return set.isEmpty() ? QCoreApplication::applicationDirPath() : set;
 }
 
+namespace {
+
+// The date and the time go into day files, which are Windows-1251: where the locale writes them
+// with characters it cannot hold (時 分 秒, Persian digits), every entry would be refused, so the
+// fixed Russian formats stand in.
+QString inCodePageOr(const QString &text, const char *fixedFormat)
+{
+    QStringEncoder encoder("windows-1251");
+    QStringDecoder decoder("windows-1251");
+    const bool fits = QString(decoder.decode(encoder.encode(text))) == text;
+    return fits ? text : strftimeWith(fixedFormat, localNow());
+}
+
+} // namespace
+
 QString DateText()
 {
-    return hooks().dateText();
+    return inCodePageOr(hooks().dateText(), "%d.%m.%Y");
 }
 
 QString TimeText()
 {
-    return hooks().timeText();
+    return inCodePageOr(hooks().timeText(), "%H:%M:%S");
 }
 
 void MsgBox(const QString &text, MsgIcon icon, const QString &title)

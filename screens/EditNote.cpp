@@ -9,7 +9,7 @@
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 
-#include <QDir>
+#include <QDynamicPropertyChangeEvent>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -41,6 +41,29 @@ EditNote::EditNote(Shell &shell)
     Label1->add(0, QStringLiteral("Я удовлетворен и готов сохранить изменения."), 240, 5400, 5295);
     Label1->add(
         1, QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."), 240, 5760, 5295);
+
+    Label3->installEventFilter(this);
+    connect(Text1, &QPlainTextEdit::textChanged, this, &EditNote::Text1_Change);
+}
+
+// The reader writes the file's name into the Tag and then the text it shows into the box: that
+// text, and not what the user types later, is the file as this screen loaded it.
+bool EditNote::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label3 && event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "Tag") {
+        m_shown = {true, Text1->Text()};
+        m_handingOver = true;
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void EditNote::Text1_Change()
+{
+    // Text put in by setText() leaves nothing to undo; a key the user typed does.
+    if (m_handingOver && !Text1->document()->isUndoAvailable())
+        m_shown.text = Text1->Text();
+    m_handingOver = false;
 }
 
 // The reader's text arrives unmodified; only the user's changes mark it.
@@ -64,9 +87,16 @@ void EditNote::Label1_Click(int index)
 void EditNote::save()
 {
     // The name arrives in a Tag; whatever it says, only a file of the archive folder is written.
-    // The text goes back as it stands: load() took off the one CR LF that save() adds again.
-    const store::SaveResult result = store::rewriteDayFile(
-        store::archiveFolder(platform::AppPath()), tag(Label3), Text1->Text());
+    const store::Rewrite result
+        = store::rewriteDayFile(store::archiveFolder(platform::AppPath()),
+                                tag(Label3),
+                                Text1->Text(),
+                                m_shown,
+                                [](const QString &path, bool gone) {
+                                    return platform::Ask(overwriteQuestion(path, gone));
+                                });
+    if (result.kept)
+        return;
     if (!result.ok) {
         platform::MsgBox(saveFailureText(result.failure));
         return;

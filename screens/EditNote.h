@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Screen.h"
+#include "store/Diary.h"
 
 class QLabel;
 
@@ -19,11 +20,20 @@ public:
 
     bool hasUnsavedText() const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Label1_Click(int index);
+    void Text1_Change();
     void save();
 
     QLabel *Label3;
     shell::TextBox *Text1;
     shell::MenuLabels *Label1;
+
+    // The day file as the reader handed it over, to write it back unchanged byte for byte and to
+    // see at the save whether another copy changed it meanwhile.
+    store::Shown m_shown;
+    bool m_handingOver = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/MenuLabels.h"
+#include "shell/Messages.h"
 #include "shell/Shell.h"
 #include "store/Password.h"
 #include "store/Settings.h"
@@ -17,7 +18,7 @@ using namespace shell;
 namespace {
 
 // Why the gate cannot open, and what sets the password.
-QString noPasswordText(const store::PasswordHash &setting)
+QString noPasswordText(const store::PasswordHash &setting, bool emptyPassword = false)
 {
     QString why;
     switch (setting.status) {
@@ -27,9 +28,17 @@ QString noPasswordText(const store::PasswordHash &setting)
         break;
     case store::PasswordHash::Unreadable:
         why = QStringLiteral("Не удалось прочитать файл настроек\n%1\n(%2).")
-                  .arg(setting.failure.path, setting.failure.reason);
+                  .arg(setting.failure.path, failureReason(setting.failure));
         break;
-    default:
+    case store::PasswordHash::Ok:
+        if (emptyPassword) {
+            why = QStringLiteral("В файле настроек\n%1\nзаписан пустой пароль доступа, а в поле "
+                                 "пароля его не ввести.")
+                      .arg(setting.failure.path);
+            break;
+        }
+        Q_FALLTHROUGH();
+    case store::PasswordHash::Invalid:
         why = QStringLiteral("В файле настроек\n%1\nнет пароля доступа или он испорчен.")
                   .arg(setting.failure.path);
         break;
@@ -83,8 +92,12 @@ void PassForm::Label1_Click(int index)
             platform::MsgBox(noPasswordText(setting), platform::MsgIcon::Critical);
             return;
         }
-        if (!store::verifyPassword(setting.hash, Text1->text()))
+        if (!store::verifyPassword(setting.hash, Text1->text())) {
+            // A wrong password is met with silence; a password no one can type is not.
+            if (store::isEmptyPasswordHash(setting.hash))
+                platform::MsgBox(noPasswordText(setting, true), platform::MsgIcon::Critical);
             return;
+        }
         const QString target = tag(Text1);
         if (target == QLatin1String("readnote"))
             goTo(ScreenName::readnote);

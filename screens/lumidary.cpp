@@ -39,6 +39,7 @@ void lumidary::Form_Load()
         return;
     }
     Text1->setText(loaded.text);
+    m_shown = {true, Text1->Text()};
 }
 
 // Changed since the note was loaded or last saved.
@@ -64,12 +65,18 @@ void lumidary::Label1_Click(int index)
     }
 }
 
-// A refused or failed save keeps the notepad open with its text, and says why.
+// A refused or failed save keeps the notepad open with its text and says why; so does the answer
+// to keep a note that another copy changed meanwhile, without a message.
 bool lumidary::save()
 {
-    const store::SaveResult result
-        = store::save(store::noteFile(platform::AppPath()), Text1->Text());
-    if (!result.ok)
+    const store::Rewrite result
+        = store::saveNote(store::noteFile(platform::AppPath()),
+                          Text1->Text(),
+                          m_shown,
+                          [](const QString &path, bool gone) {
+                              return platform::Ask(overwriteQuestion(path, gone));
+                          });
+    if (!result.ok && !result.kept)
         platform::MsgBox(saveFailureText(result.failure));
     else
         Text1->document()->setModified(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Screen.h"
+#include "store/Diary.h"
 
 namespace shell {
 class MenuLabels;
@@ -24,4 +25,8 @@ private:
 
     shell::TextBox *Text1;
     shell::MenuLabels *Label1;
+
+    // The note as loaded or last saved: written back byte for byte while the text is unchanged,
+    // and asked about when another copy changed it meanwhile.
+    store::Shown m_shown;
 };

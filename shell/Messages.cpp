@@ -67,6 +67,8 @@ QString failureReason(const store::Failure &failure)
     case store::Failure::TooLarge:
         return QStringLiteral("файл больше %1 МБ, такого дневника не бывает")
             .arg(store::maxFileSize / (1024 * 1024));
+    case store::Failure::Busy:
+        return QStringLiteral("его сейчас сохраняет другая копия программы, попробуйте ещё раз");
     case store::Failure::SystemError:
         return failure.error != 0 ? systemErrorText(failure.error) : failure.reason;
     }
@@ -75,6 +77,8 @@ QString failureReason(const store::Failure &failure)
 
 QString saveFailureText(const store::Failure &failure)
 {
+    const QString untouched
+        = failure.existed ? QStringLiteral("не изменён") : QStringLiteral("не создан");
     if (failure.kind == store::Failure::Unencodable) {
         QStringList quoted;
         const QList<uint> codePoints = failure.unencodable.toUcs4();
@@ -84,18 +88,34 @@ QString saveFailureText(const store::Failure &failure)
                                QString::number(cp, 16).toUpper().rightJustified(4, u'0'));
         return QStringLiteral("Текст не сохранён: в кодировке Windows-1251 нельзя записать "
                               "символы %1.\nУберите их и сохраните снова. Ваш текст остался на "
-                              "месте, файл\n%2\nне изменён.")
-            .arg(quoted.join(QStringLiteral(", ")), failure.path);
+                              "месте, файл\n%2\n%3.")
+            .arg(quoted.join(QStringLiteral(", ")), failure.path, untouched);
     }
+    if (failure.reading)
+        return QStringLiteral("Текст не сохранён: не удалось прочитать, что сейчас в файле\n%1\n"
+                              "(%2).\nВаш текст остался на месте, файл не изменён.")
+            .arg(failure.path, failureReason(failure));
     return QStringLiteral("Не удалось сохранить файл\n%1\n(%2).\nВаш текст остался на месте, "
-                          "файл не изменён.")
-        .arg(failure.path, failureReason(failure));
+                          "файл %3.")
+        .arg(failure.path, failureReason(failure), untouched);
 }
 
 QString readFailureText(const store::Failure &failure)
 {
     return QStringLiteral("Не удалось прочитать\n%1\n(%2).\nПрограмма будет закрыта.")
         .arg(failure.path, failureReason(failure));
+}
+
+QString overwriteQuestion(const QString &path, bool gone)
+{
+    if (gone)
+        return QStringLiteral("Файл\n%1\nудалили, пока он был открыт здесь.\nСоздать его заново "
+                              "с Вашим текстом?")
+            .arg(path);
+    return QStringLiteral("Файл\n%1\nизменился, пока был открыт здесь: его могла изменить "
+                          "другая копия программы. Если сохранить, эти изменения пропадут.\n"
+                          "Перезаписать файл?")
+        .arg(path);
 }
 
 } // namespace shell

@@ -17,4 +17,7 @@ QString saveFailureText(const store::Failure &failure);
 // A read or a listing that failed: the program cannot go on.
 QString readFailureText(const store::Failure &failure);
 
+// Whether to write over a file that changed or went away since the screen loaded it.
+QString overwriteQuestion(const QString &path, bool gone);
+
 } // namespace shell

@@ -116,29 +116,32 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
         return fail(Failure::SystemError, errno);
 
     // Staged beside the target under a fresh hidden name, created exclusively, so neither a kill
-    // nor a planted link there can touch anything that the listing shows or that is not ours.
+    // nor a planted link there can touch anything that the listing shows or that is not ours. The
+    // new file starts as its owner's alone (0600).
     const QFileInfo info(target);
     QByteArray staging
         = nativePath(info.path() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
     const int fd = retryOnInterrupt([&] { return ::mkostemp(staging.data(), O_CLOEXEC); });
     if (fd < 0)
         return fail(Failure::SystemError, errno);
-    const auto abandon = [&](int error) {
-        ::close(fd);
+    const auto abandonStaged = [&](int error) {
         ::unlink(staging.constData());
         return fail(Failure::SystemError, error);
     };
+    const auto abandon = [&](int error) {
+        ::close(fd);
+        return abandonStaged(error);
+    };
 
-    mode_t mode = 0666;
     if (replacing) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
+        // The replaced file's owner and group where the system allows it (root may give both, an
+        // owner the group), then its mode: a change of owner clears the set-id bits.
+        const bool owned
+            = ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+        Q_UNUSED(owned)
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return abandon(errno);
     }
-    if (::fchmod(fd, mode) != 0)
-        return abandon(errno);
 
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -151,26 +154,50 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
     }
     if (::fdatasync(fd) != 0)
         return abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(staging.constData());
-        return fail(Failure::SystemError, error);
+    if (::close(fd) != 0)
+        return abandonStaged(errno);
+
+    // Swapped with the old file where the system can, so the old one is still at hand until the
+    // folder is on the disk too.
+    bool swapped = false;
+#ifdef RENAME_EXCHANGE
+    if (replacing) {
+        swapped
+            = ::renameat2(
+                  AT_FDCWD, staging.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE)
+              == 0;
+        // Only a file system that cannot swap is left to the plain rename below.
+        if (!swapped && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return abandonStaged(errno);
     }
-    if (std::rename(staging.constData(), targetName.constData()) != 0) {
-        const int error = errno;
-        ::unlink(staging.constData());
-        return fail(Failure::SystemError, error);
-    }
-    // The rename itself is only durable once the folder is.
+#endif
+    if (!swapped && std::rename(staging.constData(), targetName.constData()) != 0)
+        return abandonStaged(errno);
+
+    // The rename itself is only durable once the folder is. Where that fails, what stood there
+    // before goes back, so that the disk shows what the failed save reports.
     const int folder
         = ::open(nativePath(info.path()).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    int syncError = 0;
     if (folder >= 0) {
-        const int synced = ::fsync(folder);
-        const int error = errno;
+        if (::fsync(folder) != 0 && errno != EINVAL)
+            syncError = errno;
         ::close(folder);
-        if (synced != 0 && error != EINVAL)
-            return fail(Failure::SystemError, error);
     }
+    if (syncError != 0) {
+#ifdef RENAME_EXCHANGE
+        if (swapped
+            && ::renameat2(
+                   AT_FDCWD, staging.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE)
+                   == 0)
+            ::unlink(staging.constData());
+#endif
+        if (!replacing)
+            ::unlink(targetName.constData());
+        return fail(Failure::SystemError, syncError);
+    }
+    if (swapped)
+        ::unlink(staging.constData());
     result.ok = true;
     return result;
 }

@@ -1,17 +1,204 @@
 #include "Diary.h"
 
+#include "CodePage.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace store {
+
+namespace seams {
+std::function<void()> betweenReadAndPlace;
+std::function<void()> waitingForLock;
+} // namespace seams
 
 namespace {
 
 const QLatin1String crLf("\r\n");
 
+// Long enough for another copy to put even the largest day file in place; a copy that hangs
+// holding the lock then costs a failed save, not a program that never answers.
+constexpr int lockWaitMilliseconds = 10000;
+
 QString inFolder(const QString &folder, const QString &name)
 {
     return folder + QLatin1Char('/') + name;
+}
+
+// The lock every copy takes before it reads a file it is about to replace. It lies in date/notes,
+// beside the archive and never in it: the reader lists every file there. A copy that was killed
+// leaves its lock behind; QLockFile sees that its process is gone and takes it over.
+class DiaryLock
+{
+public:
+    explicit DiaryLock(const QString &notesFolder)
+        : m_folder(notesFolder)
+        , m_lock(inFolder(notesFolder, QStringLiteral(".lock")))
+    {}
+
+    // Empty when taken; otherwise why not, as a failure to save the file at path.
+    Failure take(const QString &path)
+    {
+        if (m_lock.tryLock(0))
+            return {};
+        if (m_lock.error() == QLockFile::LockFailedError) {
+            if (seams::waitingForLock)
+                seams::waitingForLock();
+            if (m_lock.tryLock(lockWaitMilliseconds))
+                return {};
+        }
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return failureAt(path, Failure::Busy);
+        // QLockFile keeps the system's error to itself; the folder tells what it most likely was.
+        const QFileInfo folder(m_folder);
+        if (!folder.isDir())
+            return failureAt(path, Failure::NoSuchFolder);
+        const QStorageInfo disk(m_folder);
+        if (disk.isReadOnly())
+            return failureAt(path, Failure::SystemError, EROFS);
+        if (disk.bytesAvailable() < 4096)
+            return failureAt(path, Failure::SystemError, ENOSPC);
+        if (!folder.isWritable())
+            return failureAt(path, Failure::SystemError, EACCES);
+        Failure failure = failureAt(path, Failure::SystemError);
+        failure.reason = QStringLiteral("не удалось создать файл %1")
+                             .arg(QDir::toNativeSeparators(m_lock.fileName()));
+        return failure;
+    }
+
+    void release() { m_lock.unlock(); }
+
+private:
+    QString m_folder;
+    QLockFile m_lock;
+};
+
+// What a file holds at the moment; a file that is not there is no failure.
+struct Current
+{
+    bool present = false;
+    QByteArray bytes;
+
+    bool operator==(const Current &other) const
+    {
+        return present == other.present && bytes == other.bytes;
+    }
+};
+
+bool readCurrent(const QString &path, Current &current, Failure &failure)
+{
+    current = {};
+    if (!QFileInfo::exists(path))
+        return true;
+    ReadResult read = readFile(path);
+    if (!read.ok) {
+        failure = read.failure;
+        // A folder or a device there is not read but refused, as a save over it would be.
+        failure.reading = failure.kind != Failure::NotRegularFile;
+        return false;
+    }
+    current = {true, std::move(read.bytes)};
+    return true;
+}
+
+Failure unencodable(const QString &path, const QString &bad)
+{
+    Failure failure = failureAt(path, Failure::Unencodable);
+    failure.unencodable = bad;
+    failure.existed = exists(path);
+    return failure;
+}
+
+Rewrite replaceText(const QString &notesFolder,
+                    const QString &path,
+                    const QString &text,
+                    Shown &shown,
+                    const Overwrite &overwrite)
+{
+    Rewrite result;
+    const auto refuse = [&result](const Failure &failure) {
+        result.failure = failure;
+        return result;
+    };
+    const bool unchanged = shown.present && text == shown.text;
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    QByteArray typed;
+    const auto encodeTyped = [&]() {
+        const QString bad = unencodableCharacters(composed);
+        if (!bad.isEmpty())
+            return unencodable(path, bad);
+        typed = encode(composed + crLf);
+        return Failure();
+    };
+    // A text the code page cannot hold is refused before anything is locked or read.
+    if (!unchanged) {
+        const Failure refused = encodeTyped();
+        if (!refused.isEmpty())
+            return refuse(refused);
+    }
+
+    bool confirmed = false;
+    Current accepted;
+    for (;;) {
+        DiaryLock lock(notesFolder);
+        Failure failure = lock.take(path);
+        if (!failure.isEmpty()) {
+            failure.existed = QFileInfo::exists(path);
+            return refuse(failure);
+        }
+        Current current;
+        if (!readCurrent(path, current, failure))
+            return refuse(failure);
+        // Without its folder the file could not be made anew: nothing to ask about.
+        if (!current.present && !QFileInfo(QFileInfo(path).path()).isDir()) {
+            failure = failureAt(path, Failure::NoSuchFolder);
+            failure.existed = false;
+            return refuse(failure);
+        }
+        const bool asShown
+            = current.present == shown.present
+              && (!current.present || crLfBreaks(fileText(current.bytes)) == shown.text);
+        if (!asShown && !(confirmed && current == accepted)) {
+            // Not asked under the lock: the other copy may want to save meanwhile. The answer
+            // holds for the file as it was asked about; if it changes again, the question comes
+            // again.
+            lock.release();
+            if (!overwrite(QDir::toNativeSeparators(path), !current.present)) {
+                result.kept = true;
+                return result;
+            }
+            confirmed = true;
+            accepted = current;
+            continue;
+        }
+        if (seams::betweenReadAndPlace)
+            seams::betweenReadAndPlace();
+        const bool asLoaded = unchanged && asShown;
+        if (!asLoaded && typed.isNull()) {
+            const Failure refused = encodeTyped();
+            if (!refused.isEmpty())
+                return refuse(refused);
+        }
+        const WriteResult written = writeFile(path, asLoaded ? current.bytes : typed);
+        if (!written.ok) {
+            failure = written.failure;
+            failure.existed = current.present;
+            return refuse(failure);
+        }
+        if (!asLoaded)
+            shown = {true, crLfBreaks(composed)};
+        result.ok = true;
+        return result;
+    }
 }
 
 } // namespace
@@ -73,18 +260,42 @@ bool isPlainFileName(const QString &name)
 Listing checkFolder(const QString &folder)
 {
     Listing result;
-    if (!QFileInfo(folder).isDir())
+    if (!QFileInfo(folder).isDir()) {
         result.failure = failureAt(folder, Failure::NoSuchFolder);
-    else
-        result.ok = true;
+        return result;
+    }
+#ifdef Q_OS_UNIX
+    // A folder that cannot be read lists as empty, and the next day file would then be 001.
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        ::closedir(dir);
+    } else {
+        result.failure = failureAt(folder, Failure::SystemError, errno);
+        return result;
+    }
+#else
+    if (!QFileInfo(folder).isReadable()) {
+        result.failure = failureAt(folder, Failure::SystemError, EACCES);
+        return result;
+    }
+#endif
+    result.ok = true;
     return result;
 }
 
 Listing listFiles(const QString &folder)
 {
     Listing result = checkFolder(folder);
-    if (result.ok)
-        result.names = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (!result.ok)
+        return result;
+    // QDir counts a link as a file whatever it leads to; only what is a regular file behind its
+    // links is a day file (a pipe would hang the reader, a device read without end).
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    result.names.reserve(entries.size());
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile())
+            result.names << entry.fileName();
+    }
     return result;
 }
 
@@ -107,31 +318,56 @@ QString entryText(const QString &header, const QString &text, const QString &old
 SaveResult
 addEntry(const QString &folder, const QString &dayFile, const QString &header, const QString &text)
 {
+    const QString path = inFolder(folder, dayFile);
+    SaveResult result;
+    const QString entry
+        = (header + crLf + text + crLf + crLf).normalized(QString::NormalizationForm_C);
+    const QString bad = unencodableCharacters(entry);
+    if (!bad.isEmpty()) {
+        result.failure = unencodable(path, bad);
+        return result;
+    }
+
+    DiaryLock lock(QFileInfo(folder).path());
+    result.failure = lock.take(path);
+    if (!result.failure.isEmpty()) {
+        result.failure.existed = QFileInfo::exists(path);
+        return result;
+    }
     // What the day file holds now, not when the screen opened: another copy of the program or
     // the editor may have written to it since.
-    const QString path = inFolder(folder, dayFile);
-    QString oldContent;
-    if (exists(path)) {
-        const LoadResult loaded = load(path);
-        if (!loaded.ok) {
-            // Writing now would drop the day's entries.
-            SaveResult refused;
-            refused.failure = loaded.failure;
-            return refused;
-        }
-        oldContent = loaded.text;
-    }
-    return save(path, entryText(header, text, oldContent));
+    Current current;
+    if (!readCurrent(path, current, result.failure))
+        return result; // writing now would drop the day's entries
+    if (seams::betweenReadAndPlace)
+        seams::betweenReadAndPlace();
+    // The day's earlier entries stay byte for byte; they end with the CR LF of the last save.
+    QByteArray bytes = encode(entry) + current.bytes;
+    if (!current.bytes.endsWith("\r\n"))
+        bytes += "\r\n";
+    result = writeFile(path, bytes);
+    result.failure.existed = current.present;
+    return result;
 }
 
-SaveResult rewriteDayFile(const QString &folder, const QString &dayFile, const QString &text)
+Rewrite rewriteDayFile(const QString &folder,
+                       const QString &dayFile,
+                       const QString &text,
+                       Shown &shown,
+                       const Overwrite &overwrite)
 {
     if (!isPlainFileName(dayFile)) {
-        SaveResult refused;
+        Rewrite refused;
         refused.failure = failureAt(inFolder(folder, dayFile), Failure::NotPlainName);
         return refused;
     }
-    return save(inFolder(folder, dayFile), text);
+    return replaceText(QFileInfo(folder).path(), inFolder(folder, dayFile), text, shown, overwrite);
+}
+
+Rewrite
+saveNote(const QString &noteFile, const QString &text, Shown &shown, const Overwrite &overwrite)
+{
+    return replaceText(QFileInfo(noteFile).path(), noteFile, text, shown, overwrite);
 }
 
 } // namespace store

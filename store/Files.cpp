@@ -21,6 +21,14 @@ Failure failureAt(const QString &path, Failure::Kind kind, int error)
     return failure;
 }
 
+QString fileText(const QByteArray &bytes)
+{
+    QString text = decode(bytes);
+    if (text.endsWith(crLf))
+        text.chop(2);
+    return text;
+}
+
 LoadResult load(const QString &path)
 {
     LoadResult result;
@@ -29,23 +37,44 @@ LoadResult load(const QString &path)
         result.failure = read.failure;
         return result;
     }
-    result.text = decode(read.bytes);
-    if (result.text.endsWith(crLf))
-        result.text.chop(2);
+    result.text = fileText(read.bytes);
     result.ok = true;
     return result;
 }
 
 SaveResult save(const QString &path, const QString &text)
 {
-    const QString bad = unencodableCharacters(text);
+    // Some keyboards and pastes give й as и with a combining breve: the code page has only й.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    const QString bad = unencodableCharacters(composed);
     if (!bad.isEmpty()) {
         SaveResult result;
         result.failure = failureAt(path, Failure::Unencodable);
         result.failure.unencodable = bad;
+        result.failure.existed = exists(path);
         return result;
     }
-    return writeFile(path, encode(text + crLf));
+    return writeFile(path, encode(composed + crLf));
+}
+
+QString crLfBreaks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    const QChar *in = text.constData();
+    const QChar *const end = in + text.size();
+    const QChar *run = in;
+    for (; in != end; ++in) {
+        if (*in != u'\r' && *in != u'\n')
+            continue;
+        out.append(run, in - run);
+        out += crLf;
+        if (*in == u'\r' && in + 1 != end && in[1] == u'\n')
+            ++in;
+        run = in + 1;
+    }
+    out.append(run, end - run);
+    return out;
 }
 
 } // namespace store

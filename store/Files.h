@@ -17,14 +17,17 @@ struct Failure
         Unencodable,    // characters Windows-1251 cannot hold
         NotRegularFile, // a folder, device or pipe where a file belongs
         TooLarge,       // more than a day file could ever hold
+        Busy,           // another copy of the program kept the diary's lock
         SystemError,    // the system refused; error is its errno
     };
 
     Kind kind = None;
     QString path; // native spelling
     int error = 0;
-    QString reason;      // the system's own words where it gives no errno
-    QString unencodable; // each once, in order of appearance
+    QString reason;       // the system's own words where it gives no errno
+    QString unencodable;  // each once, in order of appearance
+    bool reading = false; // reading what the file held failed, so nothing was written
+    bool existed = true;  // the file was there; a failed save then left it as it was
 
     bool isEmpty() const { return kind == None; }
 };
@@ -70,8 +73,14 @@ using SaveResult = WriteResult;
 
 // The whole file, without the one CR LF that save() puts after the text.
 LoadResult load(const QString &path);
-// Writes text followed by CR LF. Refuses text that Windows-1251 cannot hold, and leaves the file
-// untouched then.
+// The text of a file's bytes as load() gives it.
+QString fileText(const QByteArray &bytes);
+// Writes text followed by CR LF, its letters composed (Unicode NFC) the way Windows-1251 holds
+// them. Refuses text that Windows-1251 cannot hold, and leaves the file untouched then.
 SaveResult save(const QString &path, const QString &text);
+
+// Every line break of text (CR LF, a lone CR, a lone LF) written CR LF: a text box keeps that a
+// line ends, not how. Two texts that are equal so are what a text box shows alike.
+QString crLfBreaks(const QString &text);
 
 } // namespace store

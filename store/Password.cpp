@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <algorithm>
+
 #include <sodium.h>
 
 namespace store {
@@ -20,6 +22,33 @@ bool sodiumReady()
     return ready;
 }
 
+// The hash names its own cost, and checking a password pays it: a setting asking for more than
+// libsodium's most expensive level ("sensitive") would freeze the gate or take gigabytes.
+bool costIsSane(const QByteArray &hash)
+{
+    const QList<QByteArray> fields = hash.split('$');
+    const auto costs = std::find_if(fields.cbegin(), fields.cend(), [](const QByteArray &field) {
+        return field.startsWith("m=");
+    });
+    if (costs == fields.cend())
+        return false;
+    quint64 memoryKiB = 0;
+    quint64 passes = 0;
+    for (const QByteArray &parameter : costs->split(',')) {
+        bool ok = false;
+        if (parameter.startsWith("m="))
+            memoryKiB = parameter.mid(2).toULongLong(&ok);
+        else if (parameter.startsWith("t="))
+            passes = parameter.mid(2).toULongLong(&ok);
+        else
+            ok = true;
+        if (!ok)
+            return false;
+    }
+    return memoryKiB > 0 && memoryKiB <= crypto_pwhash_MEMLIMIT_SENSITIVE / 1024 && passes > 0
+           && passes <= crypto_pwhash_OPSLIMIT_SENSITIVE;
+}
+
 bool isValidHash(const QByteArray &hash)
 {
     // needs_rehash parses the whole string and answers -1 for anything that is not a hash.
@@ -27,7 +56,8 @@ bool isValidHash(const QByteArray &hash)
            && crypto_pwhash_str_needs_rehash(hash.constData(),
                                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                              crypto_pwhash_MEMLIMIT_INTERACTIVE)
-                  != -1;
+                  != -1
+           && costIsSane(hash);
 }
 
 bool isHashLine(const QByteArray &line)
@@ -109,6 +139,11 @@ bool verifyPassword(const QByteArray &hash, const QString &typed)
         = crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
     sodium_memzero(bytes.data(), size_t(bytes.size()));
     return equal;
+}
+
+bool isEmptyPasswordHash(const QByteArray &hash)
+{
+    return isValidHash(hash) && crypto_pwhash_str_verify(hash.constData(), "", 0) == 0;
 }
 
 QByteArray hashPassword(const QString &password)

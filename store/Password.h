@@ -23,6 +23,8 @@ PasswordHash readPasswordHash(const QString &settingsPath);
 
 // True only when typed is the password the hash was made from, in full and case by case.
 bool verifyPassword(const QByteArray &hash, const QString &typed);
+// The hash was made from an empty password, which the password box can never send.
+bool isEmptyPasswordHash(const QByteArray &hash);
 
 // A fresh salted hash; empty when the memory it needs is not to be had.
 QByteArray hashPassword(const QString &password);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -111,8 +112,9 @@ QByteArray ProgramFixture::snapshot() const
     QByteArray all;
     for (const QString &entry : std::as_const(entries)) {
         all += entry.toUtf8() + '\n';
+        // Only regular files are read: a pipe planted by a test would never answer.
         QFile file(entry);
-        if (file.open(QIODevice::ReadOnly))
+        if (QFileInfo(entry).isFile() && file.open(QIODevice::ReadOnly))
             all += file.readAll() + '\n';
     }
     return all;

@@ -53,7 +53,7 @@ public:
 
     void writeFile(const QString &relative, const QByteArray &bytes) const;
     // Settings that let the password in (its hash is made once per password and test program),
-    // with the web page address the shipped settings name.
+    // with a web page address.
     void allowPassword(const QString &password) const;
     QByteArray readFile(const QString &relative) const;
     bool fileExists(const QString &relative) const;

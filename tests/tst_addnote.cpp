@@ -9,11 +9,14 @@
 #include "store/Settings.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace shell;
@@ -92,6 +95,8 @@ private slots:
     void dayFileChangedMeanwhileKeepsItsContent();
     void refusedOrFailedSaveKeepsTheText_data();
     void refusedOrFailedSaveKeepsTheText();
+    void clockTheCodePageCannotHoldGivesWayToFixedFormats_data();
+    void clockTheCodePageCannotHoldGivesWayToFixedFormats();
     void readerCountsUnseenAndIsLeftClosed_data();
     void readerCountsUnseenAndIsLeftClosed();
     void missingArchiveEndsTheProgram();
@@ -305,18 +310,27 @@ void tst_addnote::dayFileChangedMeanwhileKeepsItsContent()
 void tst_addnote::refusedOrFailedSaveKeepsTheText_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("unwritable");
-    QTest::newRow("emoji") << QStringLiteral("Привет 😀 и 😀 ещё") << false;
-    QTest::newRow("day file cannot be written") << QStringLiteral("Привет") << true;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("emoji in the first entry of the day")
+        << QStringLiteral("Привет 😀 и 😀 ещё") << "emoji";
+    QTest::newRow("day file cannot be written") << QStringLiteral("Привет") << "folder";
+    QTest::newRow("today's file cannot be read") << QStringLiteral("Привет") << "unreadable";
 }
 
 void tst_addnote::refusedOrFailedSaveKeepsTheText()
 {
     QFETCH(QString, text);
-    QFETCH(bool, unwritable);
+    QFETCH(QString, fault);
     ProgramFixture program;
-    if (unwritable) // a folder where the day file should go: neither listed nor writable
+    const bool unreadable = fault == QLatin1String("unreadable");
+    if (fault == QLatin1String("folder")) {
+        // A folder where the day file should go: neither listed nor writable.
         QVERIFY(QDir(program.archive()).mkdir(QStringLiteral("001. 02.04.2012")));
+    } else if (unreadable) {
+        // The process's own memory reads as an I/O error at offset 0, even for root.
+        if (!QFile::link(QStringLiteral("/proc/self/mem"), program.path(dayFile)))
+            QSKIP("cannot link the day file to /proc/self/mem");
+    }
     QWidget *add = program.Show(QStringLiteral("addnote"));
     entryBox(add)->setPlainText(text);
     const QByteArray before = program.snapshot();
@@ -325,13 +339,20 @@ void tst_addnote::refusedOrFailedSaveKeepsTheText()
     QCOMPARE(program.messages.size(), 1);
     const QString message = program.messages.first().text;
     const QString path = QDir::toNativeSeparators(program.path(dayFile));
-    if (unwritable) {
+    if (fault == QLatin1String("folder")) {
         QVERIFY2(message.startsWith(QStringLiteral("Не удалось сохранить файл\n") + path + u'\n'),
                  qPrintable(message));
+    } else if (unreadable) {
+        store::Failure failure = store::failureAt(path, store::Failure::SystemError, EIO);
+        failure.reading = true;
+        QCOMPARE(message, saveFailureText(failure));
+        QVERIFY2(message.contains(QStringLiteral("не удалось прочитать")), qPrintable(message));
     } else {
-        QCOMPARE(
-            message,
-            saveFailureText(failureOf(path, store::Failure::Unencodable, QStringLiteral("😀"))));
+        // The day file is not there yet: it was not created, rather than "not changed".
+        store::Failure failure = failureOf(path, store::Failure::Unencodable, QStringLiteral("😀"));
+        failure.existed = false;
+        QCOMPARE(message, saveFailureText(failure));
+        QVERIFY2(message.endsWith(QStringLiteral("не создан.")), qPrintable(message));
     }
     QCOMPARE(program.loaded(), QStringList{"addnote"});
     QCOMPARE(entryBox(add)->toPlainText(), text);
@@ -339,14 +360,57 @@ void tst_addnote::refusedOrFailedSaveKeepsTheText()
     QCOMPARE(program.quits, 0);
 
     // Mended, the same screen saves.
-    if (unwritable)
+    if (fault == QLatin1String("folder"))
         QVERIFY(QDir(program.archive()).rmdir(QStringLiteral("001. 02.04.2012")));
+    else if (unreadable)
+        QVERIFY(QFile::remove(program.path(dayFile)));
     else
         entryBox(add)->setPlainText(QStringLiteral("Привет"));
     program.click(QStringLiteral("addnote"), 0);
     QCOMPARE(program.loaded(), QStringList{"news"});
     QCOMPARE(program.readFile(dayFile),
              QByteArray("#wait..\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n\r\n\r\n"));
+}
+
+void tst_addnote::clockTheCodePageCannotHoldGivesWayToFixedFormats_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("Korean") << QStringLiteral("2012년 04월 02일")
+                            << QStringLiteral("오후 12시 30분 00초");
+    QTest::newRow("Japanese") << QStringLiteral("2012年04月02日") << QStringLiteral("12時30分00秒");
+    QTest::newRow("Persian digits") << QStringLiteral("۱۳۹۱/۰۱/۱۴") << QStringLiteral("۱۲:۳۰:۰۰");
+}
+
+void tst_addnote::clockTheCodePageCannotHoldGivesWayToFixedFormats()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    ProgramFixture program;
+    program.date = date;
+    program.time = time;
+    const QString dayBefore = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QWidget *add = program.Show(QStringLiteral("addnote"));
+    const QRegularExpression clock(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]$"));
+    QTRY_VERIFY(clock.match(label(add, QStringLiteral("Label2"))->text()).hasMatch());
+    ProgramFixture::typeInto(entryBox(add), QStringLiteral("T"));
+    program.click(QStringLiteral("addnote"), 0);
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.loaded(), QStringList{"news"});
+
+    // Named and headed by the fixed formats, taken a moment ago from the same clock.
+    const QString dayAfter = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const QStringList files = QDir(program.archive()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first() == QStringLiteral("001. ") + dayBefore
+                 || files.first() == QStringLiteral("001. ") + dayAfter,
+             qPrintable(files.first()));
+    const QString written
+        = store::decode(program.readFile(QStringLiteral("date/notes/archive/") + files.first()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]\r\nT\r\n\r\n\r\n$"))
+                 .match(written)
+                 .hasMatch(),
+             qPrintable(written));
 }
 
 void tst_addnote::readerCountsUnseenAndIsLeftClosed_data()

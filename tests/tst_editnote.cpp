@@ -22,22 +22,27 @@ TextBox *editorText(ProgramFixture &program)
     return control<TextBox>(program.screen(editor), QStringLiteral("Text1"));
 }
 
-// Opens the editor as the reader does: shown first, then handed the file's name and text.
-TextBox *openEditor(ProgramFixture &program, const QString &name, const QString &text)
+// The day file as the reader shows it; the reader's viewer is never without a text.
+QString shownText(ProgramFixture &program, const QString &name)
+{
+    const store::LoadResult loaded = store::load(program.archive() + QLatin1Char('/') + name);
+    return loaded.ok ? loaded.text : QStringLiteral("");
+}
+
+// Opens the editor as the reader does (shown first, then handed the file's name and the text the
+// reader shows) and, where text differs from that, puts text in its box as the user's edit.
+TextBox *openEditor(ProgramFixture &program, const QString &name, const QString &text = {})
 {
     QWidget *screen = program.Show(editor);
     if (auto *label = control<QLabel>(screen, QStringLiteral("Label3")))
         setTag(label, name);
     TextBox *box = editorText(program);
-    if (box)
+    if (!box)
+        return nullptr;
+    box->setText(shownText(program, name));
+    if (!text.isNull())
         box->setText(text);
     return box;
-}
-
-// The day file as the reader shows it.
-QString shownText(ProgramFixture &program, const QString &name)
-{
-    return store::load(program.archive() + QLatin1Char('/') + name).text;
 }
 
 QListView *fileList(ProgramFixture &program)
@@ -61,8 +66,6 @@ private slots:
     void savingWritesTheTextAsItStands_data();
     void savingWritesTheTextAsItStands();
     void typedLineBreaksAreWrittenAsCrLf();
-    void unchangedSaveKeepsTheBytes_data();
-    void unchangedSaveKeepsTheBytes();
     void goingBackWritesNothing();
     void refusedSaveKeepsTheEditorAndTheFile_data();
     void refusedSaveKeepsTheEditorAndTheFile();
@@ -146,7 +149,7 @@ void tst_editnote::typedLineBreaksAreWrittenAsCrLf()
 {
     ProgramFixture program;
     program.writeFile(dayPath, "[10:00:00]\r\nold\r\n\r\n\r\n");
-    TextBox *box = openEditor(program, dayFile, shownText(program, dayFile));
+    TextBox *box = openEditor(program, dayFile);
     QVERIFY(box);
     box->moveCursor(QTextCursor::End);
     QTest::keyClicks(box, QStringLiteral("new"));
@@ -159,39 +162,11 @@ void tst_editnote::typedLineBreaksAreWrittenAsCrLf()
              QByteArray("[10:00:00]\r\nold\r\n\r\nnew\r\nline\r\nend\r\n"));
 }
 
-void tst_editnote::unchangedSaveKeepsTheBytes_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("one entry") << QByteArray("[10:00:00]\r\nT1\r\n\r\n\r\n");
-    QTest::newRow("two entries") << QByteArray(
-        "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\n\r\n\r\n\r\n");
-    // An older version added one more CR LF pair with every load and save.
-    QTest::newRow("extra pairs of an older version")
-        << QByteArray("[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    QTest::newRow("Windows-1251 text")
-        << QByteArray("[10:00:00]\r\n\xc4\xee\xf0\xee\xe3\xee\xe9 \xe4\xed\xe5\xe2\xed\xe8\xea "
-                      "\xb8\xa8 \xab\xbb \x96\x97 \x85 \xb9\xa0\xe4\r\n\r\n\r\n");
-    QTest::newRow("tabs and spaces at line ends")
-        << QByteArray("\t[10:00:00]  \r\n \tT1\t\r\n\r\n");
-}
-
-void tst_editnote::unchangedSaveKeepsTheBytes()
-{
-    QFETCH(QByteArray, bytes);
-    ProgramFixture program;
-    program.writeFile(dayPath, bytes);
-    QVERIFY(openEditor(program, dayFile, shownText(program, dayFile)));
-    program.click(editor, 0);
-    QVERIFY(program.messages.isEmpty());
-    QCOMPARE(program.readFile(dayPath), bytes);
-    QCOMPARE(program.loaded(), QStringList{"readnote"});
-}
-
 void tst_editnote::goingBackWritesNothing()
 {
     ProgramFixture program;
     program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
-    TextBox *box = openEditor(program, dayFile, shownText(program, dayFile));
+    TextBox *box = openEditor(program, dayFile);
     QVERIFY(box);
     QTest::keyClicks(box, QStringLiteral("changed"));
     const QByteArray before = program.snapshot();

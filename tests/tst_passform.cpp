@@ -6,10 +6,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace shell;
 
@@ -20,7 +25,7 @@ const QString password = QStringLiteral("Ключ-7q");
 QByteArray passwordHash;
 
 // What stands where the settings file belongs.
-enum Setting { NoFile, FolderInstead, Lines };
+enum Setting { NoFile, FolderInstead, PipeInstead, Lines };
 
 void writeSettings(const ProgramFixture &program, const QByteArray &hashLine)
 {
@@ -171,12 +176,14 @@ void tst_passform::wrongPasswordKeepsTheScreenSilent()
 void tst_passform::emptyBoxNeverOpens()
 {
     ProgramFixture program;
-    // Even a hash made of nothing must not let an empty box through.
+    // Even a hash made of nothing must not let an empty box through; it says why nothing can.
     writeSettings(program, "hash=\"" + store::hashPassword(QString()) + '"');
     openGate(program, 0);
     program.click(QStringLiteral("PassForm"), 0);
     QCOMPARE(program.loaded(), QStringList{"PassForm"});
-    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.messages.size(), 1);
+    QVERIFY2(program.messages.first().text.contains(QStringLiteral("пустой пароль")),
+             qPrintable(program.messages.first().text));
 }
 
 void tst_passform::eleventhCharacterIsRefused()
@@ -230,12 +237,26 @@ void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy_data()
     QTest::addColumn<QByteArray>("hashLine");
     QTest::addColumn<QString>("why");
     QTest::newRow("no settings file") << NoFile << QByteArray() << "не найден";
-    QTest::newRow("settings not readable")
-        << FolderInstead << QByteArray() << "Не удалось прочитать";
+    QTest::newRow("a folder in its place")
+        << FolderInstead << QByteArray() << "Не удалось прочитать файл настроек";
+    QTest::newRow("a pipe in its place")
+        << PipeInstead << QByteArray() << "(на этом месте не обычный файл)";
     QTest::newRow("no hash") << Lines << QByteArray("other=1") << "нет пароля";
     QTest::newRow("empty hash") << Lines << QByteArray("hash=") << "нет пароля";
     QTest::newRow("not a hash") << Lines << QByteArray("hash=letmein") << "нет пароля";
     QTest::newRow("cut short") << Lines << "hash=\"" + passwordHash.left(40) + '"' << "нет пароля";
+    // Checking a password pays what the hash asks: minutes, or gigabytes.
+    QTest::newRow("3000 passes") << Lines
+                                 << "hash=\""
+                                        + QByteArray(passwordHash).replace(",t=2,", ",t=3000,")
+                                        + '"'
+                                 << "нет пароля";
+    QTest::newRow("4 GB") << Lines
+                          << "hash=\"" + QByteArray(passwordHash).replace("m=65536,", "m=4194304,")
+                                 + '"'
+                          << "нет пароля";
+    QTest::newRow("a hash of an empty password")
+        << Lines << "hash=\"" + store::hashPassword(QString()) + '"' << "пустой пароль";
 }
 
 void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
@@ -248,6 +269,13 @@ void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
         QVERIFY(QDir(program.appPath()).mkdir(QStringLiteral("lumidary.ini")));
     else if (setting == Lines)
         writeSettings(program, hashLine);
+#ifdef Q_OS_UNIX
+    else if (setting == PipeInstead)
+        QCOMPARE(mkfifo(QFile::encodeName(program.path(QStringLiteral("lumidary.ini"))).constData(),
+                        0600),
+                 0);
+#endif
+    QVERIFY(setting != PipeInstead || program.fileExists(QStringLiteral("lumidary.ini")));
     QLineEdit *text1 = openGate(program, 0);
     ProgramFixture::typeInto(text1, password);
     const QByteArray before = program.snapshot();

@@ -9,16 +9,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -134,9 +136,13 @@ private slots:
     void refusesAPasswordTheBoxCannotTake_data();
     void refusesAPasswordTheBoxCannotTake();
     void findsTheSettingsBesideItself();
-    void leavesASettingsFileItCannotReadUntouched();
+    void leavesSettingsThatAreNoFileUntouched_data();
+    void leavesSettingsThatAreNoFileUntouched();
     void failedWriteLeavesTheSettingsAndSaysSo();
-    void shippedSettingsHoldAHashAndTheUrl();
+    void failedSyncLeavesTheSettingsAndSaysSo();
+    void settingsKeepTheirOwnerAndModeOrStartPrivate_data();
+    void settingsKeepTheirOwnerAndModeOrStartPrivate();
+    void shippedSettingsHoldAHashAndNoAddress();
 };
 
 void tst_passwd::cleanup()
@@ -247,6 +253,9 @@ void tst_passwd::refusesAPasswordTheBoxCannotTake_data()
     QTest::newRow("eleven characters") << QByteArray("абвгдеёжзий\n") << "длиннее 10";
     QTest::newRow("far too long") << QByteArray(500, 'x') + '\n' << "длиннее 10";
     QTest::newRow("a tab") << QByteArray("pass\tword\n") << "управляющие";
+    // A NUL would have cut the password there: "ab" set, and reported as set.
+    QTest::newRow("a NUL") << QByteArray("ab\0cdef\n", 8) << "управляющие";
+    QTest::newRow("UTF-16") << QByteArray("1\0\n\0", 4) << "управляющие";
     QTest::newRow("not UTF-8") << QByteArray("\xcf\xe0\xf0\xee\xeb\xfc\n") << "UTF-8";
 }
 
@@ -301,25 +310,124 @@ void tst_passwd::failedWriteLeavesTheSettingsAndSaysSo()
 #endif
 }
 
-void tst_passwd::leavesASettingsFileItCannotReadUntouched()
+void tst_passwd::leavesSettingsThatAreNoFileUntouched_data()
 {
-    ProgramFixture program;
-    const QString folder = program.path(QStringLiteral("lumidary.ini"));
-    QVERIFY(QDir(program.appPath()).mkdir(QStringLiteral("lumidary.ini")));
-    const QByteArray before = program.snapshot();
-    const Run run = runPasswd({QStringLiteral("--settings"), folder}, "pw42\n");
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QDir::toNativeSeparators(folder)), qPrintable(run.err));
-    QCOMPARE(program.snapshot(), before);
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a pipe") << "pipe";
+    // Run as root, a save over it would have replaced the system's null device.
+    QTest::newRow("/dev/null") << "/dev/null";
 }
 
-void tst_passwd::shippedSettingsHoldAHashAndTheUrl()
+void tst_passwd::leavesSettingsThatAreNoFileUntouched()
+{
+    QFETCH(QString, what);
+    ProgramFixture program;
+    QString path = program.path(QStringLiteral("lumidary.ini"));
+    if (what == QLatin1String("folder")) {
+        QVERIFY(QDir(program.appPath()).mkdir(QStringLiteral("lumidary.ini")));
+    } else if (what == QLatin1String("pipe")) {
+#ifdef Q_OS_UNIX
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+        QSKIP("needs a named pipe");
+#endif
+    } else {
+        path = what;
+        if (!QFileInfo(path).exists())
+            QSKIP("no /dev/null here");
+    }
+    const QByteArray before = program.snapshot();
+    const Run run = runPasswd({QStringLiteral("--settings"), path}, "pw42\n");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(path)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+    QCOMPARE(program.snapshot(), before);
+#ifdef Q_OS_UNIX
+    if (what == QLatin1String("/dev/null")) {
+        struct stat info;
+        QCOMPARE(::stat("/dev/null", &info), 0);
+        QVERIFY(S_ISCHR(info.st_mode));
+    }
+#endif
+}
+
+void tst_passwd::failedSyncLeavesTheSettingsAndSaysSo()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    // A disk that cannot keep what was written: fdatasync() fails with EIO.
+    const Run run = runPasswd(QStringList{QStringLiteral("-f"),
+                                          QStringLiteral("-qq"),
+                                          QStringLiteral("-o"),
+                                          QStringLiteral("/dev/null"),
+                                          QStringLiteral("-e"),
+                                          QStringLiteral("trace=fdatasync"),
+                                          QStringLiteral("-e"),
+                                          QStringLiteral("inject=fdatasync:error=EIO"),
+                                          QStringLiteral(LUMIDARY_PASSWD)}
+                                  + settingsOption(program),
+                              "x1\n",
+                              strace);
+    if (run.err.contains(QLatin1String("PTRACE")) || run.err.contains(QLatin1String("ptrace")))
+        QSKIP("strace may not trace here");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("ошибка ввода-вывода")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
+    QCOMPARE(QDir(program.appPath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"lumidary.ini"});
+}
+
+void tst_passwd::settingsKeepTheirOwnerAndModeOrStartPrivate_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("a new settings file") << false << 0600;
+    QTest::newRow("another owner's, readable by the group") << true << 0640;
+}
+
+void tst_passwd::settingsKeepTheirOwnerAndModeOrStartPrivate()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows keeps its default access lists");
+#else
+    QFETCH(bool, existing);
+    QFETCH(int, mode);
+    if (existing && getuid() != 0)
+        QSKIP("only root can run the program on another owner's file");
+    ProgramFixture program;
+    const QByteArray path = QFile::encodeName(program.path(QStringLiteral("lumidary.ini")));
+    if (existing) {
+        program.writeFile(QStringLiteral("lumidary.ini"), settings);
+        QCOMPARE(chmod(path.constData(), mode_t(mode)), 0);
+        QCOMPARE(chown(path.constData(), 65534, 65534), 0);
+    }
+    QCOMPARE(runPasswd(settingsOption(program), "pw42\n").exitCode, 0);
+    QVERIFY(accepts(program, QStringLiteral("pw42")));
+    struct stat info;
+    QCOMPARE(::stat(path.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(info.st_uid, existing ? uid_t(65534) : getuid());
+    QCOMPARE(info.st_gid, existing ? gid_t(65534) : getgid());
+#endif
+}
+
+void tst_passwd::shippedSettingsHoldAHashAndNoAddress()
 {
     const QString shipped = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../dist/lumidary.ini");
     const store::PasswordHash setting = store::readPasswordHash(shipped);
     QCOMPARE(setting.status, store::PasswordHash::Ok);
-    const QSettings settings(shipped, QSettings::IniFormat);
-    QVERIFY(settings.value(QStringLiteral("web/url")).toString().startsWith(u"https://"));
+    // No address of anyone's: the key stands there empty, to be filled in.
+    QFile file(shipped);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray url = store::settingValue(file.readAll(), "web", "url");
+    QVERIFY(!url.isNull());
+    QVERIFY(url.isEmpty());
 }
 
 QTEST_MAIN(tst_passwd)

@@ -1,7 +1,6 @@
 #include "FileBytes.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
-#include "store/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,46 +15,10 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
-#include <dlfcn.h>
+#include "SystemCalls.h"
 #endif
 
 using namespace store;
-
-#ifdef Q_OS_UNIX
-namespace {
-
-// When set, the process kills itself at that call of the system's calls that put a written
-// file in place, so the kill falls exactly between two of the steps.
-int killAtPlacingCall = 0;
-
-#ifdef Q_OS_LINUX
-void countPlacingCall()
-{
-    if (killAtPlacingCall > 0 && --killAtPlacingCall == 0)
-        raise(SIGKILL);
-}
-#endif
-
-} // namespace
-#endif
-
-#ifdef Q_OS_LINUX
-extern "C" int rename(const char *from, const char *to) noexcept
-{
-    using Rename = int (*)(const char *, const char *);
-    static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
-    countPlacingCall();
-    return next(from, to);
-}
-
-extern "C" int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) noexcept
-{
-    using Linkat = int (*)(int, const char *, int, const char *, int);
-    static const auto next = reinterpret_cast<Linkat>(dlsym(RTLD_NEXT, "linkat"));
-    countPlacingCall();
-    return next(fromDir, from, toDir, to, flags);
-}
-#endif
 
 #ifdef Q_OS_UNIX
 namespace {
@@ -115,8 +78,11 @@ struct Saver
     int acks = -1;
 };
 
-// A child that saves generation first, first + 1, ... and reports each finished save.
-Saver startSaver(const QString &path, int first, int killAtCall)
+const int started = -1;
+
+// A child that saves generation first, first + 1, ... and reports that it started, then each
+// finished save; with killAt, the first save kills it just before that system call.
+Saver startSaver(const QString &path, int first, const char *killAt = nullptr)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -124,7 +90,14 @@ Saver startSaver(const QString &path, int first, int killAtCall)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        killAtPlacingCall = killAtCall;
+#ifdef Q_OS_LINUX
+        if (killAt)
+            syscalls::killAt(killAt);
+#else
+        Q_UNUSED(killAt)
+#endif
+        if (write(fds[1], &started, sizeof started) != sizeof started)
+            _exit(3);
         for (int n = first; n < first + 1000; ++n) {
             if (!save(path, generation(n)).ok)
                 _exit(2);
@@ -144,8 +117,10 @@ int lastReported(const Saver &saver, int last, bool *killed)
     *killed = waitpid(saver.pid, &status, 0) == saver.pid && WIFSIGNALED(status)
               && WTERMSIG(status) == SIGKILL;
     int n = 0;
-    while (read(saver.acks, &n, sizeof n) == sizeof n)
-        last = n;
+    while (read(saver.acks, &n, sizeof n) == sizeof n) {
+        if (n != started)
+            last = n;
+    }
     close(saver.acks);
     return last;
 }
@@ -178,8 +153,11 @@ class tst_robust_crash : public QObject
 
 private slots:
     void killedSaveLeavesTheOldOrTheNewContent();
-    void killBetweenThePlacingStepsLeavesNoDayFileBehind_data();
-    void killBetweenThePlacingStepsLeavesNoDayFileBehind();
+    void killAtEachStepLeavesTheOldOrTheNewContent_data();
+    void killAtEachStepLeavesTheOldOrTheNewContent();
+    void failingCallFailsTheSaveAndKeepsTheOldFile_data();
+    void failingCallFailsTheSaveAndKeepsTheOldFile();
+    void lockOfAKilledCopyIsTakenOver();
 };
 
 void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
@@ -203,8 +181,11 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
     int last = 1;
     int changes = 0;
     for (int kill = 0; kill < 200; ++kill) {
-        const Saver saver = startSaver(path, last + 1, 0);
+        const Saver saver = startSaver(path, last + 1);
         QVERIFY(saver.pid > 0);
+        // Timed from the child's start, not from the fork, which a busy machine may delay.
+        int first = 0;
+        QCOMPARE(read(saver.acks, &first, sizeof first), ssize_t(sizeof first));
         usleep(useconds_t(random.bounded(saveMicroseconds * 2)));
         ::kill(saver.pid, SIGKILL);
         bool killed = false;
@@ -222,36 +203,150 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
 #endif
 }
 
-void tst_robust_crash::killBetweenThePlacingStepsLeavesNoDayFileBehind_data()
+void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent_data()
 {
-    QTest::addColumn<int>("call");
-    for (int call = 1; call <= 6; ++call)
-        QTest::addRow("killed at call %d", call) << call;
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<bool>("replacing");
+    for (const char *call : {"mkostemp",
+                             "fchown",
+                             "fchmod",
+                             "write",
+                             "fdatasync",
+                             "close",
+                             "renameat2",
+                             "fsync",
+                             "unlink"})
+        QTest::addRow("replacing, killed before %s", call) << QByteArray(call) << true;
+    for (const char *call : {"mkostemp", "write", "fdatasync", "close", "rename", "fsync"})
+        QTest::addRow("a new file, killed before %s", call) << QByteArray(call) << false;
 }
 
-void tst_robust_crash::killBetweenThePlacingStepsLeavesNoDayFileBehind()
+void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent()
 {
 #ifndef Q_OS_LINUX
-    QSKIP("needs the C library's rename() and linkat() to be interposed");
+    QSKIP("needs the C library's calls to be interposed");
 #else
-    QFETCH(int, call);
+    QFETCH(QByteArray, call);
+    QFETCH(bool, replacing);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QString name = dayFileName(1, today);
-    QVERIFY(save(dir.filePath(name), generation(0)).ok);
+    const QString path = dir.filePath(name);
+    if (replacing)
+        QVERIFY(save(path, generation(0)).ok);
 
-    // Every save replaces a file that is there, so each makes at least two placing calls.
-    const Saver saver = startSaver(dir.filePath(name), 1, call);
+    const Saver saver = startSaver(path, 1, call.constData());
     QVERIFY(saver.pid > 0);
     bool killed = false;
     const int reported = lastReported(saver, 0, &killed);
-    QVERIFY(killed);
-    QVERIFY(checkWhole(dir.path(), name, reported) >= 0);
+    QVERIFY2(killed, "the save ran past the step without being killed");
+    QCOMPARE(reported, 0);
+    if (replacing || QFile::exists(path)) {
+        QVERIFY(checkWhole(dir.path(), name, reported) >= 0);
+    } else {
+        QVERIFY(listFiles(dir.path()).names.isEmpty());
+    }
 
     // A later save goes through whatever the killed one left.
-    QVERIFY(save(dir.filePath(name), generation(100)).ok);
-    QCOMPARE(readBytes(dir.filePath(name)), generationBytes(100));
+    QVERIFY(save(path, generation(100)).ok);
+    QCOMPARE(readBytes(path), generationBytes(100));
     QCOMPARE(listFiles(dir.path()).names, QStringList{name});
+#endif
+}
+
+void tst_robust_crash::failingCallFailsTheSaveAndKeepsTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("no staging file") << QByteArray("mkostemp") << EACCES << true << false;
+    QTest::newRow("mode not copied") << QByteArray("fchmod") << EPERM << true << false;
+    QTest::newRow("disk full while writing") << QByteArray("write") << ENOSPC << true << false;
+    QTest::newRow("I/O error while writing") << QByteArray("write") << EIO << true << false;
+    QTest::newRow("file not synced") << QByteArray("fdatasync") << EIO << true << false;
+    QTest::newRow("new file not synced") << QByteArray("fdatasync") << EIO << false << false;
+    QTest::newRow("quota met at close") << QByteArray("close") << EDQUOT << true << false;
+    QTest::newRow("swap refused") << QByteArray("renameat2") << EIO << true << false;
+    QTest::newRow("new file not renamed") << QByteArray("rename") << EIO << false << false;
+    QTest::newRow("folder not synced") << QByteArray("fsync") << EIO << true << false;
+    QTest::newRow("folder of a new file not synced")
+        << QByteArray("fsync") << EIO << false << false;
+    // Not failures of the save: an owner that cannot be kept, a file system that cannot swap.
+    QTest::newRow("owner not kept") << QByteArray("fchown") << EPERM << true << true;
+    QTest::newRow("no swapping here") << QByteArray("renameat2") << EINVAL << true << true;
+}
+
+void tst_robust_crash::failingCallFailsTheSaveAndKeepsTheOldFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(QByteArray, call);
+    QFETCH(int, error);
+    QFETCH(bool, replacing);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString name = dayFileName(1, today);
+    const QString path = dir.filePath(name);
+    const QByteArray old = "[10:00:00]\r\nold\r\n\r\n\r\n";
+    if (replacing)
+        writeBytes(path, old);
+
+    syscalls::failAt(call.constData(), error);
+    const int failedBefore = syscalls::failed;
+    const SaveResult result = save(path, QStringLiteral("new"));
+    syscalls::disarm();
+    QCOMPARE(syscalls::failed, failedBefore + 1);
+    QCOMPARE(result.ok, saved);
+    if (saved) {
+        QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    } else {
+        QCOMPARE(result.failure.kind, Failure::SystemError);
+        QCOMPARE(result.failure.error, error);
+        QCOMPARE(readBytes(path), replacing ? old : QByteArray("<missing>"));
+    }
+    // Nothing left beside it, hidden or not.
+    const QStringList left
+        = QDir(dir.path())
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(left, replacing || saved ? QStringList{name} : QStringList());
+#endif
+}
+
+void tst_robust_crash::lockOfAKilledCopyIsTakenOver()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs fork() and SIGKILL");
+#else
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("date/notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString name = dayFileName(1, today);
+    writeBytes(archive + QLatin1Char('/') + name, "[10:00:00]\r\nold\r\n\r\n\r\n");
+
+    // Killed with the day file read and the lock held.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        seams::betweenReadAndPlace = [] { raise(SIGKILL); };
+        addEntry(archive, name, QStringLiteral("[11:00:00]"), QStringLiteral("lost"));
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("date/notes/.lock"))));
+
+    const SaveResult added
+        = addEntry(archive, name, QStringLiteral("[12:00:00]"), QStringLiteral("new"));
+    QVERIFY2(added.ok, qPrintable(added.failure.path));
+    QCOMPARE(readBytes(archive + QLatin1Char('/') + name),
+             QByteArray("[12:00:00]\r\nnew\r\n\r\n[10:00:00]\r\nold\r\n\r\n\r\n"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("date/notes")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"archive"});
 #endif
 }
 

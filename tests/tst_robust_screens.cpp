@@ -17,7 +17,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include "SystemCalls.h"
+#endif
 
 using namespace shell;
 
@@ -59,6 +64,19 @@ QPlainTextEdit *openSaver(ProgramFixture &program, const QString &screen)
     return textBox(program.screen(QStringLiteral("EditNote")));
 }
 
+QString fileOf(const QString &screen)
+{
+    return screen == QLatin1String("lumidary") ? QStringLiteral("date/notes/note") : dayFile;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator fixed(7);
+    fixed.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
 } // namespace
 
 class tst_robust_screens : public QObject
@@ -72,7 +90,11 @@ private slots:
     void passwordOfTheBoxLengthOrPastedLonger();
     void failedSaveKeepsScreenTextAndFile_data();
     void failedSaveKeepsScreenTextAndFile();
+    void uneditedSaveKeepsEveryByte_data();
+    void uneditedSaveKeepsEveryByte();
     void everyByteOfADayFileSurvivesViewingAndAnUneditedSave();
+    void saveOverAFileChangedMeanwhileAsksFirst_data();
+    void saveOverAFileChangedMeanwhileAsksFirst();
     void longTextKeepsEveryLineThroughTheTextBox();
 };
 
@@ -138,6 +160,7 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile_data()
     for (const Saver &saver : savers) {
         for (const char *fault : {"full disk",
                                   "read-only disk",
+                                  "disk fails to sync",
                                   "file replaced by a folder",
                                   "text outside Windows-1251"})
             QTest::addRow("%s item %d, %s", qPrintable(saver.screen), saver.saveItem, fault)
@@ -159,8 +182,13 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
         QVERIFY(QDir(program.appPath()).mkpath(QStringLiteral("date/notes/archive")));
     const bool unencodable = fault.contains(QLatin1String("1251"));
     const bool folder = fault.contains(QLatin1String("folder"));
-    if (!unencodable && !folder && !disk.mounted())
+    const bool sync = fault.contains(QLatin1String("sync"));
+    if (!unencodable && !folder && !sync && !disk.mounted())
         QSKIP("no tmpfs can be mounted here, so no disk can be filled or made read-only");
+#ifndef Q_OS_LINUX
+    if (sync)
+        QSKIP("needs the C library's calls to be interposed");
+#endif
     program.writeFile(file, oldDay);
 
     QPlainTextEdit *box = openSaver(program, screen);
@@ -169,31 +197,37 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     ProgramFixture::typeInto(box, typed);
     const QString shown = box->toPlainText();
     QVERIFY(shown.contains(typed));
-    if (fault == QLatin1String("full disk"))
+    const QString path = QDir::toNativeSeparators(program.path(file));
+    store::Failure expected = store::failureAt(path, store::Failure::SystemError);
+    if (fault == QLatin1String("full disk")) {
         QVERIFY(disk.fill());
-    else if (fault == QLatin1String("read-only disk"))
+        expected.error = ENOSPC;
+    } else if (fault == QLatin1String("read-only disk")) {
         QVERIFY(disk.setReadOnly(true));
-    if (folder) {
+        expected.error = EROFS;
+    } else if (sync) {
+#ifdef Q_OS_LINUX
+        syscalls::failAt("fdatasync", EIO);
+#endif
+        expected.error = EIO;
+    } else if (folder) {
         // Someone else's folder now stands where the file was, with a file of its own.
         QVERIFY(QFile::remove(program.path(file)));
         QVERIFY(QDir().mkpath(program.path(file)));
         program.writeFile(file + QStringLiteral("/mine"), "kept");
+        expected.kind = store::Failure::NotRegularFile;
+    } else {
+        expected = failureOf(path, store::Failure::Unencodable, QStringLiteral("😀∞"));
     }
     const QByteArray before = program.snapshot();
     program.click(screen, saveItem);
+#ifdef Q_OS_LINUX
+    syscalls::disarm();
+#endif
 
     QCOMPARE(program.messages.size(), 1);
-    const QString message = program.messages.first().text;
-    const QString path = QDir::toNativeSeparators(program.path(file));
-    if (unencodable)
-        QCOMPARE(
-            message,
-            saveFailureText(failureOf(path, store::Failure::Unencodable, QStringLiteral("😀∞"))));
-    else
-        QVERIFY2(
-            message.startsWith(
-                saveFailureText(failureOf(path, store::Failure::SystemError)).section(u'(', 0, 0)),
-            qPrintable(message));
+    QCOMPARE(program.messages.first().text, saveFailureText(expected));
+    QVERIFY(program.questions.isEmpty());
     QCOMPARE(program.loaded(), QStringList{screen});
     QVERIFY(program.screen(screen)->isVisible());
     QCOMPARE(box->toPlainText(), shown);
@@ -202,30 +236,101 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QCOMPARE(program.snapshot(), before); // nothing else written, nothing left behind
     QCOMPARE(program.quits, 0);
 
-    // Mended, the same screen saves what is in its box.
+    // Mended, the same screen saves what is in its box. The file the folder took away is gone
+    // since the screen loaded it: the editor and the notepad ask before they make it anew.
     if (unencodable) {
         box->setPlainText(QString(shown).remove(QStringLiteral("😀")).remove(u'∞'));
     } else if (folder) {
         QVERIFY(QDir(program.path(file)).removeRecursively());
-    } else {
+    } else if (!sync) {
         disk.setReadOnly(false);
         disk.empty();
     }
+    program.answer = true;
     program.click(screen, saveItem);
     QCOMPARE(program.messages.size(), 1);
+    if (folder && screen != QLatin1String("addnote")) {
+        QCOMPARE(program.questions.size(), 1);
+        QCOMPARE(program.questions.first().text, overwriteQuestion(path, true));
+    } else {
+        QVERIFY(program.questions.isEmpty());
+    }
     QVERIFY(program.readFile(file) != oldDay);
     QVERIFY(program.readFile(file).contains("\xc2\xe5\xf7\xe5\xf0")); // Вечер
+}
+
+void tst_robust_screens::uneditedSaveKeepsEveryByte_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += char(b);
+    const QList<QPair<const char *, QByteArray>> fixtures = {
+        {"one entry", "[10:00:00]\r\nT1\r\n\r\n\r\n"},
+        {"two entries", "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\n\r\n\r\n\r\n"},
+        // An older version added one more CR LF pair with every load and save.
+        {"extra pairs of an older version", "[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+        {"Windows-1251 text",
+         "[10:00:00]\r\n\xc4\xee\xf0\xee\xe3\xee\xe9 \xe4\xed\xe5\xe2\xed\xe8\xea \xb8\xa8 "
+         "\xab\xbb "
+         "\x96\x97 \x85 \xb9\xa0\xe4\r\n\r\n\r\n"},
+        {"tabs and spaces at line ends", "\t[10:00:00]  \r\n \tT1\t\r\n\r\n"},
+        {"no final line break", "note"},
+        {"empty", ""},
+        {"a lone CR", "[10:00:00]\r\nT1\rT2\r\n\r\n\r\n"},
+        {"a lone LF", "[10:00:00]\nT1\r\n\r\n\r\n"},
+        {"a lone LF at the end", "[10:00:00]\r\nT1\n"},
+        // What the older editor left in every day file it rewrote.
+        {"CR CR LF at the end", "[10:00:00]\r\nT1\r\n\r\n\r\r\n"},
+        {"CR CR LF inside", "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\r\n\r\n\r\r\n\r\n"},
+        {"mixed line breaks", "a\r\nb\nc\rd\r\r\ne\n\n\r\r\n\r"},
+        {"every byte value", everyByte + "\r\n"},
+        {"binary", randomBytes(65536)},
+    };
+    for (const char *screen : {"EditNote", "lumidary"}) {
+        for (const auto &[name, bytes] : fixtures)
+            QTest::addRow("%s, %s", screen, name) << QString::fromLatin1(screen) << bytes;
+    }
+}
+
+void tst_robust_screens::uneditedSaveKeepsEveryByte()
+{
+    QFETCH(QString, screen);
+    QFETCH(QByteArray, bytes);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    const QString file = fileOf(screen);
+    program.writeFile(file, bytes);
+    QPlainTextEdit *box = openSaver(program, screen);
+    QVERIFY(box);
+    QCOMPARE(static_cast<TextBox *>(box)->Text(), store::crLfBreaks(store::fileText(bytes)));
+
+    program.click(screen, 0);
+    QVERIFY(program.messages.isEmpty());
+    QVERIFY(program.questions.isEmpty());
+    QCOMPARE(program.readFile(file), bytes);
+    if (screen == QLatin1String("EditNote")) {
+        QCOMPARE(program.loaded(), QStringList{"readnote"});
+        return;
+    }
+    // Saved again, and once more on the way out: still the same bytes.
+    program.click(screen, 0);
+    program.click(screen, 1);
+    QVERIFY(program.messages.isEmpty());
+    QVERIFY(program.questions.isEmpty());
+    QCOMPARE(program.readFile(file), bytes);
+    QCOMPARE(program.loaded(), QStringList{"Form1"});
 }
 
 void tst_robust_screens::everyByteOfADayFileSurvivesViewingAndAnUneditedSave()
 {
     ProgramFixture program;
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
-    // NUL, control characters, the no-break space and every letter, sixteen to a line.
+    // NUL, CR, LF, control characters, the no-break space and every letter, sixteen to a line.
     QByteArray bytes = "[10:00:00]\r\n";
     for (int b = 0; b < 256; ++b) {
-        if (b != '\r' && b != '\n')
-            bytes += char(b);
+        bytes += char(b);
         if (b % 16 == 15)
             bytes += "\r\n";
     }
@@ -236,11 +341,120 @@ void tst_robust_screens::everyByteOfADayFileSurvivesViewingAndAnUneditedSave()
     QVERIFY(editor);
     auto *box = dynamic_cast<TextBox *>(editor);
     QVERIFY(box);
-    QCOMPARE(box->Text(), store::decode(bytes.chopped(2)));
+    // The lone CR and LF are line breaks to the box; every other byte is a character of its own.
+    QCOMPARE(box->Text(), store::crLfBreaks(store::decode(bytes.chopped(2))));
+    QCOMPARE(box->Text().size(), 12 + 254 + 2 * 2 + 16 * 2 + 4);
     program.click(QStringLiteral("EditNote"), 0);
     QVERIFY(program.messages.isEmpty());
+    QVERIFY(program.questions.isEmpty());
     QCOMPARE(program.loaded(), QStringList{"readnote"});
     QCOMPARE(program.readFile(dayFile), bytes);
+}
+
+void tst_robust_screens::saveOverAFileChangedMeanwhileAsksFirst_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("beforeEditor"); // between selecting the day and the edit icon
+    for (const char *screen : {"EditNote", "lumidary"}) {
+        for (const bool removed : {false, true}) {
+            for (const bool answer : {false, true})
+                QTest::addRow("%s, %s, %s",
+                              screen,
+                              removed ? "removed" : "changed by another copy",
+                              answer ? "overwritten" : "kept")
+                    << QString::fromLatin1(screen) << true << removed << answer << false;
+        }
+        // Saving the text as it was loaded would undo the other copy's change just the same.
+        QTest::addRow("%s, unedited, changed by another copy, kept", screen)
+            << QString::fromLatin1(screen) << false << false << false << false;
+    }
+    // The editor rewrites the day from what the reader showed, not from what the file held at
+    // the icon's click.
+    QTest::newRow("EditNote, changed after the day was selected, kept")
+        << "EditNote" << true << false << false << true;
+}
+
+void tst_robust_screens::saveOverAFileChangedMeanwhileAsksFirst()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, edited);
+    QFETCH(bool, removed);
+    QFETCH(bool, answer);
+    QFETCH(bool, beforeEditor);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    const QString file = fileOf(screen);
+    program.writeFile(file, oldDay);
+    // Another copy of the program writes the file, or the file is removed.
+    QByteArray meanwhile;
+    const auto changeMeanwhile = [&] {
+        if (removed) {
+            QVERIFY(QFile::remove(program.path(file)));
+        } else if (screen == QLatin1String("EditNote")) {
+            QVERIFY(store::addEntry(program.archive(),
+                                    QStringLiteral("001. 02.04.2012"),
+                                    QStringLiteral("[11:00:00]"),
+                                    QStringLiteral("другая копия"))
+                        .ok);
+            meanwhile = program.readFile(file);
+        } else {
+            store::Shown other{true, store::crLfBreaks(store::fileText(oldDay))};
+            QVERIFY(
+                store::saveNote(program.path(file), QStringLiteral("другая копия"), other, nullptr)
+                    .ok);
+            meanwhile = program.readFile(file);
+        }
+    };
+    QPlainTextEdit *box = nullptr;
+    if (beforeEditor) {
+        program.Show(QStringLiteral("readnote"));
+        program.selectDayFile(0);
+        changeMeanwhile();
+        QTest::mouseClick(control<QWidget>(program.screen(QStringLiteral("readnote")),
+                                           QStringLiteral("Picture1")),
+                          Qt::LeftButton);
+        box = textBox(program.screen(QStringLiteral("EditNote")));
+    } else {
+        box = openSaver(program, screen);
+    }
+    QVERIFY(box);
+    if (edited) {
+        box->moveCursor(QTextCursor::End);
+        ProgramFixture::typeInto(box, QStringLiteral("Вечер"));
+    }
+    const QString shown = box->toPlainText();
+    const QByteArray typed = store::encode(static_cast<TextBox *>(box)->Text()) + "\r\n";
+    if (!beforeEditor)
+        changeMeanwhile();
+    program.answer = answer;
+    program.click(screen, 0);
+
+    QCOMPARE(program.questions.size(), 1);
+    QCOMPARE(program.questions.first().text,
+             overwriteQuestion(QDir::toNativeSeparators(program.path(file)), removed));
+    QCOMPARE(program.questions.first().title, QStringLiteral("Lumidary"));
+    QVERIFY(program.messages.isEmpty());
+    if (!answer) {
+        // Kept: the file as the other copy left it, the screen with its text.
+        QCOMPARE(program.fileExists(file), !removed);
+        QCOMPARE(program.readFile(file), meanwhile);
+        QCOMPARE(program.loaded(), QStringList{screen});
+        QCOMPARE(box->toPlainText(), shown);
+        return;
+    }
+    QCOMPARE(program.readFile(file), typed);
+    QVERIFY(typed.contains("\xc2\xe5\xf7\xe5\xf0")); // Вечер
+    QCOMPARE(program.loaded(),
+             QStringList{screen == QLatin1String("EditNote") ? "readnote" : "lumidary"});
+    // Once written, the notepad's text is the file's again: a second save asks nothing.
+    if (screen == QLatin1String("lumidary")) {
+        program.click(screen, 0);
+        QCOMPARE(program.questions.size(), 1);
+        QCOMPARE(program.readFile(file), typed);
+    }
 }
 
 void tst_robust_screens::longTextKeepsEveryLineThroughTheTextBox()

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -54,9 +55,28 @@ int inChild(Body body)
 // How a write is made to fail.
 enum WriteFault { FullDisk, FileSizeLimit, MissingFolder };
 
+// What stands where a day file belongs.
+enum Hostile { Pipe, LinkToPipe, LinkToZero, DeviceNode, LinkToDevice, SparseHuge, LinkToFolder };
+
+#ifdef Q_OS_UNIX
+// Stops the test program instead of letting it hang, should a read or a save wait for ever.
+struct Watchdog
+{
+    Watchdog() { alarm(60); }
+    ~Watchdog() { alarm(0); }
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(WriteFault)
+Q_DECLARE_METATYPE(Hostile)
 
 class tst_robust_store : public QObject
 {
@@ -67,7 +87,13 @@ private slots:
     void failedWriteKeepsTheOldFile();
     void folderInPlaceOfTheDayFileIsNotWritten();
     void readOnlyFolderRefusesAnOrdinaryUser();
+    void unreadableArchiveIsAFailedListing();
     void linkedDayFileStaysALink();
+    void hostileFileIsLeftOutAndNeverReadOrReplaced_data();
+    void hostileFileIsLeftOutAndNeverReadOrReplaced();
+    void newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs_data();
+    void newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs();
+    void linkPlantedAtAStagingNameIsNotFollowed();
     void oddFilesAreListedAndReadWithoutLoss_data();
     void oddFilesAreListedAndReadWithoutLoss();
     void nameThatIsNoTextIsLeftAlone();
@@ -208,6 +234,38 @@ void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
 #endif
 }
 
+void tst_robust_store::unreadableArchiveIsAFailedListing()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs fork() and an ordinary user to become");
+#else
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("archive"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("archive")));
+    writeBytes(archive + QLatin1Char('/') + dayFileName(3, today), "x\r\n");
+    QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    // Written to and entered, but not read: the names cannot be had.
+    QVERIFY(chmod(QFile::encodeName(archive).constData(), 0300) == 0);
+
+    const int outcome = inChild([&] {
+        if (getuid() == 0
+            && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return 10;
+        for (const Listing &listing : {checkFolder(archive), listFiles(archive)}) {
+            if (listing.ok || listing.failure.kind != Failure::SystemError
+                || listing.failure.error != EACCES)
+                return 1;
+        }
+        return 0;
+    });
+    chmod(QFile::encodeName(archive).constData(), 0755);
+    if (outcome == 10)
+        QSKIP("cannot give up root here");
+    QCOMPARE(outcome, 0);
+#endif
+}
+
 void tst_robust_store::linkedDayFileStaysALink()
 {
 #ifndef Q_OS_UNIX
@@ -226,6 +284,188 @@ void tst_robust_store::linkedDayFileStaysALink()
     QCOMPARE(readBytes(real), QByteArray("new\r\n"));
     QCOMPARE(everything(dir.path()), (QStringList{"elsewhere", "note"}));
     QCOMPARE(everything(dir.filePath(QStringLiteral("elsewhere"))), QStringList{"note"});
+#endif
+}
+
+void tst_robust_store::hostileFileIsLeftOutAndNeverReadOrReplaced_data()
+{
+    QTest::addColumn<Hostile>("hostile");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("refusal"); // Failure::Kind of reading and of adding to it
+    QTest::newRow("a pipe") << Pipe << false << int(Failure::NotRegularFile);
+    QTest::newRow("a link to a pipe") << LinkToPipe << false << int(Failure::NotRegularFile);
+    QTest::newRow("a link to /dev/zero") << LinkToZero << false << int(Failure::NotRegularFile);
+    QTest::newRow("a device node") << DeviceNode << false << int(Failure::NotRegularFile);
+    QTest::newRow("a link to a device node")
+        << LinkToDevice << false << int(Failure::NotRegularFile);
+    QTest::newRow("a link to a folder") << LinkToFolder << false << int(Failure::NotRegularFile);
+    QTest::newRow("a sparse 30 GB file") << SparseHuge << true << int(Failure::TooLarge);
+}
+
+void tst_robust_store::hostileFileIsLeftOutAndNeverReadOrReplaced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs pipes, device nodes and symbolic links");
+#else
+    QFETCH(Hostile, hostile);
+    QFETCH(bool, listed);
+    QFETCH(int, refusal);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("date/notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString name = dayFileName(1, today);
+    const QString path = archive + QLatin1Char('/') + name;
+    const QByteArray native = QFile::encodeName(path);
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    const QString node = dir.filePath(QStringLiteral("node"));
+    switch (hostile) {
+    case Pipe:
+        QCOMPARE(mkfifo(native.constData(), 0644), 0);
+        break;
+    case LinkToPipe:
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        QVERIFY(QFile::link(pipe, path));
+        break;
+    case LinkToZero:
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        break;
+    case DeviceNode:
+    case LinkToDevice: {
+        // The null device's numbers, in a node of our own.
+        const QByteArray at = hostile == DeviceNode ? native : QFile::encodeName(node);
+        if (mknod(at.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here");
+        if (hostile == LinkToDevice)
+            QVERIFY(QFile::link(node, path));
+        break;
+    }
+    case SparseHuge: {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        const bool sparse = ftruncate(fd, off_t(30) << 30) == 0;
+        ::close(fd);
+        if (!sparse)
+            QSKIP("no room for a sparse 30 GB file here");
+        break;
+    }
+    case LinkToFolder:
+        QVERIFY(QFile::link(dir.path(), path));
+        break;
+    }
+    const mode_t before = modeOf(path);
+    const Watchdog watchdog;
+
+    QCOMPARE(listFiles(archive).names, listed ? QStringList{name} : QStringList());
+    QCOMPARE(exists(path), listed);
+    const LoadResult loaded = load(path);
+    QVERIFY(!loaded.ok);
+    QCOMPARE(int(loaded.failure.kind), refusal);
+    const SaveResult added
+        = addEntry(archive, name, QStringLiteral("[12:30:00]"), QStringLiteral("новая"));
+    QVERIFY(!added.ok);
+    QCOMPARE(int(added.failure.kind), refusal);
+    const SaveResult saved = save(path, QStringLiteral("новая"));
+    if (hostile != SparseHuge) {
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.failure.kind, Failure::NotRegularFile);
+    }
+    // Whatever stood there still stands, and nothing was made beside it.
+    QCOMPARE(modeOf(path), before);
+    QCOMPARE(everything(archive), QStringList{name});
+    if (hostile == LinkToPipe || hostile == LinkToDevice)
+        QVERIFY(!S_ISREG(modeOf(hostile == LinkToPipe ? pipe : node)));
+#endif
+}
+
+void tst_robust_store::newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::newRow("a new file") << false << 0600 << false;
+    QTest::newRow("a file readable by the group") << true << 0640 << false;
+    QTest::newRow("a file readable by all") << true << 0644 << false;
+    QTest::newRow("a file of another owner and group") << true << 0604 << true;
+}
+
+void tst_robust_store::newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows keeps its default access lists");
+#else
+    QFETCH(bool, replacing);
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    if (otherOwner && getuid() != 0)
+        QSKIP("only root can give a file to another owner");
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(dayFileName(1, today));
+    const QByteArray native = QFile::encodeName(path);
+    if (replacing) {
+        writeBytes(path, "old\r\n");
+        QCOMPARE(chmod(native.constData(), mode_t(mode)), 0);
+        if (otherOwner)
+            QCOMPARE(chown(native.constData(), 65534, 65534), 0);
+    }
+    // A staging file a killed save left, open to all: it lends the new file nothing.
+    const QString stale = dir.filePath(QStringLiteral(".") + dayFileName(1, today) + ".a1B2c3");
+    writeBytes(stale, "stale");
+    QCOMPARE(chmod(QFile::encodeName(stale).constData(), 0666), 0);
+
+    // However loose the user's umask.
+    const mode_t mask = umask(0);
+    const SaveResult saved = save(path, QStringLiteral("new"));
+    umask(mask);
+    QVERIFY(saved.ok);
+    struct stat info;
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(info.st_uid, otherOwner ? uid_t(65534) : getuid());
+    QCOMPARE(info.st_gid, otherOwner ? gid_t(65534) : getgid());
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(readBytes(stale), QByteArray("stale"));
+#endif
+}
+
+void tst_robust_store::linkPlantedAtAStagingNameIsNotFollowed()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links");
+#else
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString notes = dir.filePath(QStringLiteral("date/notes"));
+    const QString archive = notes + QStringLiteral("/archive");
+    QVERIFY(QDir().mkpath(archive));
+    const QString name = dayFileName(1, today);
+    const QString day = archive + QLatin1Char('/') + name;
+    const QString note = notes + QStringLiteral("/note");
+    writeBytes(day, "[10:00:00]\r\nold\r\n\r\n\r\n");
+    writeBytes(note, "old note\r\n");
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    writeBytes(victim, "victim");
+    // Every name a hidden staging file of either could be given without a random part.
+    const QStringList planted = {archive + QStringLiteral("/.") + name,
+                                 archive + QStringLiteral("/.") + name + QStringLiteral(".tmp"),
+                                 archive + QLatin1Char('/') + name + QStringLiteral(".tmp"),
+                                 notes + QStringLiteral("/.note"),
+                                 notes + QStringLiteral("/.note.tmp"),
+                                 notes + QStringLiteral("/note.tmp")};
+    for (const QString &link : planted)
+        QVERIFY(QFile::link(victim, link));
+
+    QVERIFY(addEntry(archive, name, QStringLiteral("[12:30:00]"), QStringLiteral("new")).ok);
+    Shown shown{true, QStringLiteral("old note")};
+    QVERIFY(saveNote(note, QStringLiteral("new note"), shown, nullptr).ok);
+
+    QCOMPARE(readBytes(victim), QByteArray("victim"));
+    for (const QString &link : planted)
+        QCOMPARE(QFileInfo(link).symLinkTarget(), victim);
+    QVERIFY(S_ISREG(modeOf(day)) && S_ISREG(modeOf(note)));
+    QCOMPARE(readBytes(day), QByteArray("[12:30:00]\r\nnew\r\n\r\n[10:00:00]\r\nold\r\n\r\n\r\n"));
+    QCOMPARE(readBytes(note), QByteArray("new note\r\n"));
 #endif
 }
 

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace store;
 
 namespace {
@@ -35,9 +39,10 @@ private slots:
     void targetIsTodaysFileWhenItExists();
     void dateCharactersNoFileNameHoldsBecomeDashes();
     void windows1251RoundTripsEveryByte();
-    void loadAndSaveRoundTripLeavesBytesAlone_data();
-    void loadAndSaveRoundTripLeavesBytesAlone();
-    void textOutsideWindows1251IsRefused();
+    void textIsComposedOrRefused_data();
+    void textIsComposedOrRefused();
+    void webPageAddressIsReadAsWritten_data();
+    void webPageAddressIsReadAsWritten();
     void listingSkipsHiddenFilesAndFolders();
     void listingAMissingFolderFails();
     void archiveFolderIsFoundWhateverItsCase();
@@ -116,46 +121,91 @@ void tst_store::windows1251RoundTripsEveryByte()
     QVERIFY(unencodableCharacters(text).isEmpty());
 }
 
-void tst_store::loadAndSaveRoundTripLeavesBytesAlone_data()
+void tst_store::textIsComposedOrRefused_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("a day written by save") << QByteArray("[10:00:00]\r\n\xcf\xf0\xe8\r\n\r\n\r\n");
-    QTest::newRow("extra line breaks of an older version")
-        << QByteArray("[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n");
-    QTest::newRow("no final line break") << QByteArray("note");
-    QTest::newRow("every byte value") << allBytes() + "\r\n";
+    QTest::addColumn<bool>("adding"); // put in front of a day file, or saved as a whole
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes"); // empty: refused
+    QTest::addColumn<QString>("unencodable");
+    for (const bool adding : {false, true}) {
+        const char *how = adding ? "added" : "saved";
+        const QByteArray header = adding ? "[12:30:00]\r\n" : "";
+        const QByteArray tail = adding ? "\r\n\r\nold\r\n" : "\r\n";
+        // As some keyboards and pastes give them: a letter followed by a combining mark.
+        QTest::addRow("%s, decomposed letters", how)
+            << adding << QStringLiteral("\u0438\u0306 \u0435\u0308 \u0415\u0308")
+            << header + "\xe9 \xb8 \xa8" + tail << QString();
+        QTest::addRow("%s, composed letters", how)
+            << adding << QStringLiteral("й ё") << header + "\xe9 \xb8" + tail << QString();
+        QTest::addRow("%s, outside Windows-1251", how)
+            << adding << QStringLiteral("Привет 😀, 中 и снова 😀") << QByteArray()
+            << QStringLiteral("😀中");
+        // Composed, a letter the code page has only without its mark is named as the user sees it.
+        QTest::addRow("%s, a letter with a mark the code page lacks", how)
+            << adding << QStringLiteral("a\u0306") << QByteArray() << QStringLiteral("\u0103");
+    }
 }
 
-void tst_store::loadAndSaveRoundTripLeavesBytesAlone()
+void tst_store::textIsComposedOrRefused()
 {
+    QFETCH(bool, adding);
+    QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, unencodable);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QString path = dir.filePath(QStringLiteral("note"));
-    writeBytes(path, bytes);
-
-    const LoadResult loaded = load(path);
-    QVERIFY(loaded.ok);
-    QVERIFY(save(path, loaded.text).ok);
-    const QByteArray expected = bytes.endsWith("\r\n") ? bytes : bytes + "\r\n";
-    QCOMPARE(readBytes(path), expected);
-    QVERIFY(save(path, load(path).text).ok);
-    QCOMPARE(readBytes(path), expected);
-}
-
-void tst_store::textOutsideWindows1251IsRefused()
-{
-    QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QString path = dir.filePath(QStringLiteral("day"));
+    const QString archive = dir.filePath(QStringLiteral("notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString path = archive + QStringLiteral("/day");
     writeBytes(path, "old\r\n");
 
-    const SaveResult result = save(path, QStringLiteral("Привет 😀, 中 и снова 😀"));
-    QVERIFY(!result.ok);
-    QCOMPARE(result.failure.unencodable, QStringLiteral("😀中"));
-    QCOMPARE(result.failure.path, QDir::toNativeSeparators(path));
-    QCOMPARE(readBytes(path), QByteArray("old\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"day"});
+    const SaveResult result
+        = adding ? addEntry(archive, QStringLiteral("day"), "[12:30:00]", text) : save(path, text);
+    QCOMPARE(result.ok, !bytes.isEmpty());
+    if (result.ok) {
+        QCOMPARE(readBytes(path), bytes);
+    } else {
+        QCOMPARE(result.failure.kind, Failure::Unencodable);
+        QCOMPARE(result.failure.unencodable, unencodable);
+        QCOMPARE(result.failure.path, QDir::toNativeSeparators(path));
+        QCOMPARE(readBytes(path), QByteArray("old\r\n"));
+    }
+    QCOMPARE(QDir(archive).entryList(QDir::Files | QDir::Hidden), QStringList{"day"});
+}
+
+void tst_store::webPageAddressIsReadAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // empty: a pipe stands in the file's place
+    QTest::addColumn<QString>("url");
+    QTest::newRow("a semicolon in the query")
+        << QByteArray("[web]\nurl=https://example.org/?q=1;2\n") << "https://example.org/?q=1;2";
+    QTest::newRow("a comma in the path")
+        << QByteArray("[web]\nurl=https://example.org/a,b\n") << "https://example.org/a,b";
+    QTest::newRow("in quotes") << QByteArray("[web]\r\nurl = \"https://example.org/a,b;c\"\r\n")
+                               << "https://example.org/a,b;c";
+    QTest::newRow("empty, as shipped") << QByteArray("[web]\nurl=\n") << "";
+    QTest::newRow("in another section")
+        << QByteArray("[other]\nurl=https://example.org/\n[web]\n") << "";
+    QTest::newRow("a pipe in the file's place") << QByteArray() << "";
+}
+
+void tst_store::webPageAddressIsReadAsWritten()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, url);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    if (!settings.isEmpty()) {
+        writeBytes(settingsFile(dir.path()), settings);
+    } else {
+#ifdef Q_OS_UNIX
+        // Nothing ever writes to it: a read that waited would wait for ever.
+        QCOMPARE(mkfifo(QFile::encodeName(settingsFile(dir.path())).constData(), 0600), 0);
+#else
+        QSKIP("needs a named pipe");
+#endif
+    }
+    QCOMPARE(webPageUrl(dir.path()), url);
 }
 
 void tst_store::listingSkipsHiddenFilesAndFolders()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when any is missing. Sourced by ./run and ./test.
 lumidary_packages=(
-    g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsodium-dev
+    g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsodium-dev strace
     fonts-liberation clang-format
     xvfb xauth xdotool x11-utils imagemagick locales
     xclip libx11-dev desktop-file-utils libglib2.0-bin

@@ -29,14 +29,28 @@ key() {
 identify -format '%m %wx%h' "$prefix/lumidary.png" | grep -q '^PNG ' \
     || e2e_fail "the icon is not a PNG picture"
 
-# A user's diary and settings lie in the folder; installing again leaves them as they are.
+# The diary is its owner's alone: its folders 0700, the settings with the password's hash 0600.
+modes() {
+    (cd "$prefix" && stat -c '%a %n' date date/notes date/notes/archive lumidary.ini)
+}
+[ "$(modes)" = "700 date
+700 date/notes
+700 date/notes/archive
+600 lumidary.ini" ] || e2e_fail "the installed diary is open to others: $(modes | tr '\n' ' ')"
+
+# A user's diary and settings lie in the folder; installing again leaves them as they are, the
+# modes the user chose included.
 printf 'Запись\r\n' | iconv -f UTF-8 -t CP1251 >"$prefix/date/notes/archive/001. 02.04.2012"
 printf 'Блокнот\r\n' | iconv -f UTF-8 -t CP1251 >"$prefix/date/notes/note"
 printf '[web]\nurl=https://example.org/mine/\n' >"$prefix/lumidary.ini"
+chmod 755 "$prefix/date" "$prefix/date/notes"
+chmod 644 "$prefix/lumidary.ini"
+chosen=$(modes)
 kept=$(e2e_snapshot | grep -v -e ' ./lumidary$' -e ' ./lumidary.desktop$' -e ' ./lumidary.png$')
 cmake --install "$1" --prefix "$prefix" >"$work/install.log" || e2e_fail "installing again failed"
 [ "$(e2e_snapshot | grep -v -e ' ./lumidary$' -e ' ./lumidary.desktop$' -e ' ./lumidary.png$')" \
     = "$kept" ] || e2e_fail "installing again changed the user's files"
+[ "$(modes)" = "$chosen" ] || e2e_fail "installing again changed the modes: $(modes | tr '\n' ' ')"
 
 # The desktop starts the program through the entry, from anywhere.
 before=$(e2e_snapshot)

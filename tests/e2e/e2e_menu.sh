@@ -4,6 +4,7 @@ set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+sed -i 's|^url=.*|url=https://example.org/a,b?q=1;2|' "$prefix/lumidary.ini" # ships empty
 before=$(e2e_snapshot)
 e2e_start
 e2e_screen Form1
