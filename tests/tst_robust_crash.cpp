@@ -180,7 +180,8 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
     QRandomGenerator random(seed);
     int last = 1;
     int changes = 0;
-    for (int kill = 0; kill < 200; ++kill) {
+    // A loaded machine stretches the saves past the kills; more kills then make up for it.
+    for (int kill = 0; kill < 200 || (changes < 50 && kill < 1000); ++kill) {
         const Saver saver = startSaver(path, last + 1);
         QVERIFY(saver.pid > 0);
         // Timed from the child's start, not from the fork, which a busy machine may delay.
