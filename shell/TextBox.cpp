@@ -76,22 +76,26 @@ QString TextBox::Text() const
     // Every kind of line break becomes CR LF, in one pass: a long text has many. The separators
     // of a split line are no breaks and go.
     const QString raw = document()->toRawText();
-    const QList<int> splits = splitsInLines();
-    auto split = splits.cbegin();
     QString text(raw.size() * 2, Qt::Uninitialized);
     QChar *out = text.data();
     const QChar *const begin = raw.constData();
     const QChar *const end = begin + raw.size();
-    for (const QChar *in = begin; in != end; ++in) {
-        if (split != splits.cend() && in - begin == *split) {
-            ++split;
-        } else if (isBreak(*in)) {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else if (*in != u'\r' || in + 1 == end || !isBreak(in[1])) {
-            *out++ = *in;
+    const auto convert = [&out, end](const QChar *in, const QChar *const to) {
+        for (; in != to; ++in) {
+            if (isBreak(*in)) {
+                *out++ = u'\r';
+                *out++ = u'\n';
+            } else if (*in != u'\r' || in + 1 == end || !isBreak(in[1])) {
+                *out++ = *in;
+            }
         }
+    };
+    const QChar *from = begin;
+    for (const int split : splitsInLines()) {
+        convert(from, begin + split);
+        from = begin + split + 1;
     }
+    convert(from, end);
     text.truncate(out - text.constData());
     return text;
 }
