@@ -1,10 +1,9 @@
 #include "screens/ScreenTable.h"
 #include "shell/Application.h"
-#include "shell/Controls.h"
 #include "shell/Shell.h"
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QFontDatabase>
 #include <QThread>
 
 #include <memory>
@@ -13,13 +12,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     shell::prepareApplication(app);
-    // Reading the system's fonts takes longer than building and mapping the main menu; it runs
-    // beside that, so the first frame finds the fonts ready. Started once the substitutes for
-    // the named fonts are in place, which are not to change while it runs.
-    const std::unique_ptr<QThread> fonts(QThread::create([] {
-        QFontMetrics(shell::msSansSerif()).height();
-        QFontMetrics(shell::msSansSerif(true)).height();
-    }));
+    // Before the first text is drawn Qt reads the system's list of fonts, which takes longer
+    // than building and mapping the main menu; a thread reads it meanwhile. Only the list is
+    // shared between threads (each loads its own faces), so only the list is read there.
+    const std::unique_ptr<QThread> fonts(QThread::create([] { QFontDatabase::families(); }));
     fonts->start();
     shell::Shell shell;
     screens::registerScreens(shell);
