@@ -4,14 +4,24 @@
 #include "shell/Shell.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QThread>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     shell::prepareApplication(app);
+    // Before the first text is drawn Qt reads the system's list of fonts, which takes longer
+    // than building and mapping the main menu; a thread reads it meanwhile. Only the list is
+    // shared between threads (each loads its own faces), so only the list is read there.
+    const std::unique_ptr<QThread> fonts(QThread::create([] { QFontDatabase::families(); }));
+    fonts->start();
     shell::Shell shell;
     screens::registerScreens(shell);
     shell.Show(ScreenName::Form1);
+    fonts->wait();
     // A failure while the first screen loaded has ended the program before its event loop ran.
     if (shell.hasEnded())
         return 1;

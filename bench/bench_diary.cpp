@@ -11,13 +11,19 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -40,6 +46,19 @@ QByteArray diaryText(qsizetype size)
     all.truncate(size - 2);
     return all + "\r\n";
 }
+
+// One line without a break, as a text pasted from elsewhere may be: the same sentences, spaces
+// between them, and the CR LF a save puts after the text.
+QByteArray oneLineText(qsizetype size)
+{
+    const QByteArray sentence = store::encode(QStringLiteral(
+        "Сегодня утром шёл дождь, а к обеду выглянуло солнце, и мы пошли гулять в парк. "));
+    QByteArray all = sentence.repeated(size / sentence.size() + 1);
+    all.truncate(size - 2);
+    return all + "\r\n";
+}
+
+enum class Lines { Many, One };
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -69,16 +88,16 @@ QString diaryOf(int count)
 }
 
 // A program folder with one day file of the given size, written today.
-QString diaryWithDayOf(qsizetype size)
+QString diaryWithDayOf(qsizetype size, Lines lines = Lines::Many)
 {
-    static std::map<qsizetype, std::unique_ptr<QTemporaryDir>> made;
-    auto &dir = made[size];
+    static std::map<std::pair<qsizetype, Lines>, std::unique_ptr<QTemporaryDir>> made;
+    auto &dir = made[{size, lines}];
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         QDir(dir->path()).mkpath(QStringLiteral("date/notes/archive"));
         writeFile(
             dir->filePath(QStringLiteral("date/notes/archive/") + store::dayFileName(1, today)),
-            diaryText(size));
+            lines == Lines::Many ? diaryText(size) : oneLineText(size));
     }
     return dir->path();
 }
@@ -187,8 +206,54 @@ QAbstractItemView *fileList(QWidget *reader)
     return reader ? reader->findChild<QAbstractItemView *>(QStringLiteral("File1")) : nullptr;
 }
 
-// Runs the events the screen left, until its file list shows every day file: what the user
-// waits for before the reader can be used.
+QPlainTextEdit *textBox(QWidget *screen)
+{
+    return screen ? screen->findChild<QPlainTextEdit *>(QStringLiteral("Text1")) : nullptr;
+}
+
+// Notes whether a widget painted a frame while a condition held, so that a figure ends with the
+// frame that shows the result, not with the work before it.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget *widget, std::function<bool()> done)
+        : m_done(std::move(done))
+    {
+        if (widget)
+            widget->installEventFilter(this);
+    }
+    bool shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_shown)
+            m_shown = m_done();
+        return false;
+    }
+
+private:
+    std::function<bool()> m_done;
+    bool m_shown = false;
+};
+
+// Runs events until the watched widget has painted the result; false if it never comes. Waits
+// for events rather than spinning, so that the CPU time is the program's work alone.
+bool untilShown(const PaintWatch &watch)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QTimer heartbeat;
+    heartbeat.start(1000);
+    while (!watch.shown()) {
+        if (waited.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Runs the events the screen left, until its file list shows every day file.
 bool settle(QWidget *screen, int files)
 {
     QAbstractItemView *list = fileList(screen);
@@ -200,8 +265,8 @@ bool settle(QWidget *screen, int files)
     return false;
 }
 
-// Showing a screen until its first frame is painted: what the user waits for. Work the screen
-// leaves for later is not in it; the Listed figures below count that too.
+// Showing a screen until its first frame is painted. Work the screen leaves for later is not in
+// it; the figures of the complete screen below count that too.
 void showAndPaint(Program &program, const QString &name)
 {
     if (QWidget *screen = program.Show(name))
@@ -231,15 +296,30 @@ BENCHMARK(Reader_Load)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
-// Until the reader's list shows every day file.
+// The reader complete: shown, and its list painted with every day file in it.
 void Reader_Listed(benchmark::State &state)
 {
     const int files = int(state.range(0));
     Program program(diaryOf(files));
     for (auto _ : state) {
-        showAndPaint(program, QStringLiteral("readnote"));
-        if (!settle(program.screen(QStringLiteral("readnote")), files)) {
-            state.SkipWithError("the reader did not list the day files");
+        QWidget *reader = program.Show(QStringLiteral("readnote"));
+        QAbstractItemView *list = fileList(reader);
+        if (!list) {
+            state.SkipWithError("the reader has no file list");
+            break;
+        }
+        // Filled when the names are in, an empty archive too.
+        bool filled = false;
+        const QMetaObject::Connection reset = QObject::connect(
+            list->model(), &QAbstractItemModel::modelReset, list, [&filled] { filled = true; });
+        const PaintWatch listed(list->viewport(), [&filled, list, files] {
+            return filled && list->model()->rowCount() >= files;
+        });
+        reader->repaint();
+        const bool shown = untilShown(listed);
+        QObject::disconnect(reset);
+        if (!shown) {
+            state.SkipWithError("the reader did not show the day files");
             break;
         }
         state.PauseTiming();
@@ -271,14 +351,20 @@ BENCHMARK(AddNote_Load)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
-// Until everything the add screen left for later has run.
+// The add screen complete: shown, and its greeting painted with today's date in it.
 void AddNote_Settled(benchmark::State &state)
 {
     Program program(diaryOf(int(state.range(0))));
     for (auto _ : state) {
-        showAndPaint(program, QStringLiteral("addnote"));
-        for (int round = 0; round < 3; ++round)
-            QCoreApplication::processEvents();
+        QWidget *add = program.Show(QStringLiteral("addnote"));
+        auto *greeting = add ? add->findChild<QLabel *>(QStringLiteral("Label3")) : nullptr;
+        const PaintWatch greeted(greeting, [greeting] { return greeting->text().contains(today); });
+        if (add)
+            add->repaint();
+        if (!greeting || !untilShown(greeted)) {
+            state.SkipWithError("the add screen did not greet");
+            break;
+        }
         state.PauseTiming();
         program.close(QStringLiteral("addnote"));
         state.ResumeTiming();
@@ -296,31 +382,53 @@ QPoint openReader(Program &program, QAbstractItemView **list)
     return (*list)->visualRect((*list)->model()->index(0, 0)).center();
 }
 
-void Reader_SelectDayFile(benchmark::State &state)
+// A click on the day file until the viewer has painted its text.
+void selectDayFile(benchmark::State &state, Lines lines)
 {
-    Program program(diaryWithDayOf(state.range(0) << 20));
+    Program program(diaryWithDayOf(state.range(0) << 20, lines));
     for (auto _ : state) {
         state.PauseTiming();
         QAbstractItemView *list = nullptr;
         const QPoint first = openReader(program, &list);
-        if (first.isNull()) {
+        QPlainTextEdit *viewer = textBox(program.screen(QStringLiteral("readnote")));
+        if (first.isNull() || !viewer) {
             state.SkipWithError("the reader did not list the day file");
             break;
         }
+        const int before = viewer->document()->revision();
+        const PaintWatch shown(viewer->viewport(), [viewer, before] {
+            return viewer->document()->revision() != before;
+        });
         state.ResumeTiming();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
-        QCoreApplication::processEvents();
+        if (!untilShown(shown)) {
+            state.SkipWithError("the viewer did not show the day file");
+            break;
+        }
         state.PauseTiming();
         program.close(QStringLiteral("readnote"));
         state.ResumeTiming();
     }
     program.check(state);
 }
+
+void Reader_SelectDayFile(benchmark::State &state)
+{
+    selectDayFile(state, Lines::Many);
+}
 BENCHMARK(Reader_SelectDayFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void Editor_Open(benchmark::State &state)
+// The same day file as one line without a break.
+void Reader_SelectOneLine(benchmark::State &state)
 {
-    Program program(diaryWithDayOf(state.range(0) << 20));
+    selectDayFile(state, Lines::One);
+}
+BENCHMARK(Reader_SelectOneLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A click on the edit icon until the editor has painted the text.
+void openEditor(benchmark::State &state, Lines lines)
+{
+    Program program(diaryWithDayOf(state.range(0) << 20, lines));
     for (auto _ : state) {
         state.PauseTiming();
         QAbstractItemView *list = nullptr;
@@ -335,14 +443,77 @@ void Editor_Open(benchmark::State &state)
                          ->findChild<QWidget *>(QStringLiteral("Picture1"));
         state.ResumeTiming();
         QTest::mouseClick(icon, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QPlainTextEdit *editor = textBox(program.screen(QStringLiteral("EditNote")));
+        const PaintWatch shown(editor ? editor->viewport() : nullptr,
+                               [editor] { return editor->document()->characterCount() > 1; });
+        if (!editor || !untilShown(shown)) {
+            state.SkipWithError("the editor did not show the day file");
+            break;
+        }
         state.PauseTiming();
         program.close(QStringLiteral("EditNote"));
         state.ResumeTiming();
     }
     program.check(state);
 }
+
+void Editor_Open(benchmark::State &state)
+{
+    openEditor(state, Lines::Many);
+}
 BENCHMARK(Editor_Open)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void Editor_OpenOneLine(benchmark::State &state)
+{
+    openEditor(state, Lines::One);
+}
+BENCHMARK(Editor_OpenOneLine)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The add screen left alone for a second with a long text pasted into its entry box, the cursor
+// at its end: what the blinking cursor and the ticking clock cost the program meanwhile. The CPU
+// time of an iteration is the share of a core kept busy (100 ms = 10 %).
+void idleWithText(benchmark::State &state, Lines lines)
+{
+    const QString text = store::decode(lines == Lines::Many ? diaryText(state.range(0) << 20)
+                                                            : oneLineText(state.range(0) << 20))
+                             .replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Program program(diaryOf(0));
+    QWidget *add = program.Show(QStringLiteral("addnote"));
+    QPlainTextEdit *box = textBox(add);
+    if (!box) {
+        state.SkipWithError("the add screen has no entry box");
+        return;
+    }
+    add->activateWindow();
+    box->setFocus();
+    box->setPlainText(text);
+    box->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    int paints = 0;
+    const PaintWatch counted(box->viewport(), [&paints] {
+        ++paints;
+        return false;
+    });
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    state.counters["box_paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+    program.check(state);
+}
+
+void AddNote_IdleManyLines(benchmark::State &state)
+{
+    idleWithText(state, Lines::Many);
+}
+BENCHMARK(AddNote_IdleManyLines)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void AddNote_IdleOneLine(benchmark::State &state)
+{
+    idleWithText(state, Lines::One);
+}
+BENCHMARK(AddNote_IdleOneLine)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void AddNote_SaveInFront(benchmark::State &state)
 {
@@ -358,7 +529,7 @@ void AddNote_SaveInFront(benchmark::State &state)
         writeFile(path, old);
         QWidget *add = program.Show(QStringLiteral("addnote"));
         QCoreApplication::processEvents();
-        if (auto *box = add->findChild<QPlainTextEdit *>(QStringLiteral("Text1")))
+        if (QPlainTextEdit *box = textBox(add))
             box->setPlainText(QStringLiteral("Новая запись."));
         state.ResumeTiming();
         program.click(QStringLiteral("addnote"), 0);

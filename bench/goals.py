@@ -4,37 +4,72 @@ import re
 import sys
 
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-# The median of the repetitions where there are several, else the one run.
+# The median of the repetitions where there are several, else the one run; real and CPU time.
 results = {}
+cpu = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("error_occurred"):
         continue
     # A fixed iteration count shows in the name ("/iterations:30"); the figures do not care.
     name = re.sub(r"/iterations:\d+", "", b.get("run_name", b["name"]))
+    real, used = (b[k] * UNIT[b["time_unit"]] for k in ("real_time", "cpu_time"))
     if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
-        results[name] = b["real_time"] * UNIT[b["time_unit"]]
+        results[name], cpu[name] = real, used
     elif b.get("run_type", "iteration") == "iteration":
-        results.setdefault(name, b["real_time"] * UNIT[b["time_unit"]])
+        results.setdefault(name, real)
+        cpu.setdefault(name, used)
+
+
+def missing(label, *names):
+    gone = [n for n in names if n not in results]
+    if gone:
+        print(f"  {label:<48} not measured ({', '.join(gone)} missing)")
+    return bool(gone)
+
+
+def verdict(met, goal):
+    return f"  goal {goal}: " + ("met" if met else "MISSED")
 
 
 def ratio(label, name, floor, goal=None):
-    if name not in results or floor not in results:
-        print(f"  {label:<44} not measured ({name} or {floor} missing)")
+    if missing(label, name, floor):
         return
     r = results[name] / results[floor]
-    verdict = "" if goal is None else ("  goal <= %.2g: %s" % (goal, "met" if r <= goal else "MISSED"))
-    print(f"  {label:<44} {results[name]:9.2f} ms / {results[floor]:9.2f} ms = {r:6.2f}{verdict}")
+    print(f"  {label:<48} {results[name]:9.2f} ms / {results[floor]:9.2f} ms = {r:6.2f}"
+          + ("" if goal is None else verdict(r <= goal, f"<= {goal:g}")))
+
+
+def above(label, name, floor, goal):
+    if missing(label, name, floor):
+        return
+    d = results[name] - results[floor]
+    print(f"  {label:<48} {results[name]:9.2f} ms - {results[floor]:9.2f} ms = {d:6.2f} ms"
+          + verdict(d <= goal, f"<= {goal:g} ms"))
+
+
+def busy(label, name):
+    # One second of the screen left alone per iteration: its CPU time is the share of a core.
+    if missing(label, name):
+        return
+    print(f"  {label:<48} {cpu[name]:9.2f} ms CPU a second = {cpu[name] / 10:5.2f} % of a core")
 
 
 print("Against the goals (real time, median of the repetitions):")
-ratio("reader load, 3,650 vs 0 day files", "Reader_Load/3650", "Reader_Load/0", 1.5)
-ratio("add screen load, 3,650 vs 0 day files", "AddNote_Load/3650", "AddNote_Load/0", 1.5)
-ratio("showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10", "Floor_ReadDayFile/10", 5)
+above("reader complete, 3,650 vs 0 day files", "Reader_Listed/3650", "Reader_Listed/0", 3)
+above("add screen complete, 3,650 vs 0 day files", "AddNote_Settled/3650", "AddNote_Settled/0", 3)
+ratio("showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10", "Floor_ReadDayFile/10", 3)
 print("For the record:")
-ratio("reader load, 100,000 vs 0 day files", "Reader_Load/100000", "Reader_Load/0")
-ratio("add screen load, 100,000 vs 0 day files", "AddNote_Load/100000", "AddNote_Load/0")
-ratio("reader load, 3,650 files vs listing them", "Reader_Load/3650", "Floor_ListAndChoose/3650")
+ratio("reader's first frame, 3,650 vs 0 day files", "Reader_Load/3650", "Reader_Load/0")
+ratio("add screen's first frame, 3,650 vs 0 day files", "AddNote_Load/3650", "AddNote_Load/0")
+ratio("reader complete, 3,650 files vs listing them", "Reader_Listed/3650", "Floor_ListAndChoose/3650")
+ratio("reader complete, 100,000 vs 0 day files", "Reader_Listed/100000", "Reader_Listed/0")
+ratio("add screen complete, 100,000 vs 0 day files", "AddNote_Settled/100000", "AddNote_Settled/0")
 ratio("showing a 1 MB day file vs reading it", "Reader_SelectDayFile/1", "Floor_ReadDayFile/1")
+ratio("showing a 10 MB line vs 10 MB of lines", "Reader_SelectOneLine/10", "Reader_SelectDayFile/10")
+ratio("showing a 1 MB line vs 1 MB of lines", "Reader_SelectOneLine/1", "Reader_SelectDayFile/1")
 ratio("editor with a 1 MB day file vs reading it", "Editor_Open/1", "Floor_ReadDayFile/1")
 ratio("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_ReadDayFile/10")
+ratio("editor with a 1 MB line vs 1 MB of lines", "Editor_OpenOneLine/1", "Editor_Open/1")
 ratio("saving an entry before 10 MB vs the store", "AddNote_SaveInFront/10", "Floor_SaveEntryInFront/10")
+busy("entry box holding 1 MB of lines, left alone", "AddNote_IdleManyLines/1")
+busy("entry box holding a 1 MB line, left alone", "AddNote_IdleOneLine/1")

@@ -1,7 +1,12 @@
-// Starts a program and reports, as "<mapped ms> <painted ms> <kilobytes> <title>", the time from
-// its start until its first top-level window is mapped on the X display and until the first
-// drawing into that window arrives, its peak resident memory up to a short while later, and the
-// title of that window.
+// Starts a program and reports, as "<mapped ms> <painted ms> <complete ms> <kilobytes> <title>",
+// the time from its start until its first top-level window is mapped on the X display, until the
+// first drawing into that window arrives, and until the window shows its final picture; its peak
+// resident memory; and the title of that window.
+//
+// The final picture: after every drawing the window's pixels are read back (GetImage), until no
+// drawing has come for a while; the time reported is that of the first read that showed the last
+// picture. A window that draws in several steps (text first, a picture later) is complete only
+// after the last step, however early its first frame came.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -9,13 +14,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// Longer than any pause between the steps of drawing a window; the main menu has no timer.
+constexpr int quietMilliseconds = 400;
+// A program that never stops drawing is cut off here, and its last picture counts.
+constexpr int longestMilliseconds = 10000;
 
 std::string titleOf(xcb_connection_t *connection, xcb_window_t window)
 {
@@ -35,6 +47,29 @@ std::string titleOf(xcb_connection_t *connection, xcb_window_t window)
     std::free(property);
     std::free(atom);
     return title;
+}
+
+// A digest of the window's pixels as they are now, or 0 when they cannot be read.
+size_t pictureOf(xcb_connection_t *connection, xcb_window_t window, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const xcb_get_image_cookie_t cookie = xcb_get_image(connection,
+                                                        XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                        window,
+                                                        0,
+                                                        0,
+                                                        uint16_t(width),
+                                                        uint16_t(height),
+                                                        ~0u);
+    xcb_get_image_reply_t *image = xcb_get_image_reply(connection, cookie, nullptr);
+    if (!image)
+        return 0;
+    const size_t digest = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(xcb_get_image_data(image)),
+                         size_t(xcb_get_image_data_length(image))));
+    std::free(image);
+    return digest;
 }
 
 } // namespace
@@ -82,13 +117,38 @@ int main(int argc, char *argv[])
     }
     double milliseconds = -1;
     double painted = -1;
+    double complete = -1;
+    double lastDrawn = -1;
+    size_t picture = 0;
     xcb_window_t mapped = 0;
+    int width = 0;
+    int height = 0;
+    bool drawn = false;
     pollfd wait = {xcb_get_file_descriptor(connection), POLLIN, 0};
-    while (painted < 0) {
+    for (;;) {
         xcb_flush(connection);
         xcb_generic_event_t *event = xcb_poll_for_event(connection);
         if (!event) {
-            if (xcb_connection_has_error(connection) || poll(&wait, 1, 20000) <= 0)
+            if (xcb_connection_has_error(connection))
+                break;
+            // The drawings that arrived together are read back once, after the last of them.
+            if (drawn) {
+                drawn = false;
+                const double grabbed = elapsed();
+                const size_t now = pictureOf(connection, mapped, width, height);
+                if (now != picture) {
+                    picture = now;
+                    complete = grabbed;
+                }
+                continue;
+            }
+            int timeout = 20000;
+            if (painted >= 0) {
+                timeout = int(lastDrawn + quietMilliseconds - elapsed());
+                if (timeout <= 0 || elapsed() > longestMilliseconds)
+                    break;
+            }
+            if (poll(&wait, 1, timeout) < 0 || (painted < 0 && !(wait.revents & POLLIN)))
                 break;
             continue;
         }
@@ -100,31 +160,49 @@ int main(int argc, char *argv[])
                                   xcb_generate_id(connection),
                                   created->window,
                                   XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto *configured = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+            if (configured->window == mapped) {
+                width = configured->width;
+                height = configured->height;
+            }
         } else if (type == XCB_MAP_NOTIFY && milliseconds < 0) {
             const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
             if (map->event == root && !map->override_redirect) {
                 mapped = map->window;
                 milliseconds = elapsed();
+                xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(
+                    connection, xcb_get_geometry(connection, mapped), nullptr);
+                if (geometry) {
+                    width = geometry->width;
+                    height = geometry->height;
+                }
+                std::free(geometry);
             }
         } else if (type == damageNotify && milliseconds >= 0) {
-            const auto *drawn = reinterpret_cast<xcb_damage_notify_event_t *>(event);
-            if (drawn->drawable == mapped)
-                painted = elapsed();
+            const auto *notify = reinterpret_cast<xcb_damage_notify_event_t *>(event);
+            if (notify->drawable == mapped) {
+                lastDrawn = elapsed();
+                if (painted < 0)
+                    painted = lastDrawn;
+                // Emptied, so that the next drawing is reported again.
+                xcb_damage_subtract(connection, notify->damage, XCB_NONE, XCB_NONE);
+                drawn = true;
+            }
         }
         std::free(event);
     }
-    // The first paint follows the mapping; let it happen before the memory is read.
-    usleep(300000);
     const std::string title = milliseconds < 0 ? std::string() : titleOf(connection, mapped);
     kill(pid, SIGKILL);
     int status = 0;
     rusage usage = {};
     wait4(pid, &status, 0, &usage);
     xcb_disconnect(connection);
-    if (painted < 0) {
+    if (painted < 0 || complete < 0) {
         std::fprintf(stderr, "mapwait: %s mapped and painted no window\n", argv[1]);
         return 1;
     }
-    std::printf("%.1f %.1f %ld %s\n", milliseconds, painted, usage.ru_maxrss, title.c_str());
+    std::printf(
+        "%.1f %.1f %.1f %ld %s\n", milliseconds, painted, complete, usage.ru_maxrss, title.c_str());
     return 0;
 }

@@ -2,12 +2,50 @@
 
 #include "Controls.h"
 
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cstring>
 
 namespace shell {
+
+namespace {
+
+// A text document lays out a block as a whole, however little of it is in view, and Qt's layout
+// of a line costs about half a microsecond a character: a block is kept to about this many.
+constexpr qsizetype blockCharacters = 16384;
+// A locked box splits a longer line into blocks of that size. The user state of such a block
+// says that it goes on with the line of the block before it.
+constexpr int goesOnWithLine = 1;
+
+bool isBreak(QChar c)
+{
+    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Where a long line may be split: after a space, else before a character that begins one of its
+// own. A block then never holds less than this.
+constexpr qsizetype shortestSplit = blockCharacters - 1024;
+
+qsizetype splitPoint(QStringView line, qsizetype from)
+{
+    const qsizetype limit = from + blockCharacters;
+    for (qsizetype at = limit; at > from + shortestSplit; --at) {
+        if (line[at - 1] == u' ' || line[at - 1] == u'\t')
+            return at;
+    }
+    qsizetype at = limit;
+    while (at > limit - 32 && (line[at].isLowSurrogate() || line[at].isMark()))
+        --at;
+    return at;
+}
+
+} // namespace
 
 TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
     : QPlainTextEdit(parent)
@@ -20,26 +58,44 @@ TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
+QList<int> TextBox::splitsInLines() const
+{
+    QList<int> splits;
+    if (!m_splitLines)
+        return splits;
+    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
+        if (block.userState() == goesOnWithLine)
+            splits.append(block.position() - 1);
+    }
+    return splits;
+}
+
 QString TextBox::Text() const
 {
     // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
-    // Every kind of line break becomes CR LF, in one pass: a long text has many.
+    // Every kind of line break becomes CR LF, in one pass: a long text has many. The separators
+    // of a split line are no breaks and go.
     const QString raw = document()->toRawText();
-    const auto isBreak = [](QChar c) {
-        return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    };
     QString text(raw.size() * 2, Qt::Uninitialized);
     QChar *out = text.data();
-    const QChar *in = raw.constData();
-    const QChar *const end = in + raw.size();
-    for (; in != end; ++in) {
-        if (isBreak(*in)) {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else if (*in != u'\r' || in + 1 == end || !isBreak(in[1])) {
-            *out++ = *in;
+    const QChar *const begin = raw.constData();
+    const QChar *const end = begin + raw.size();
+    const auto convert = [&out, end](const QChar *in, const QChar *const to) {
+        for (; in != to; ++in) {
+            if (isBreak(*in)) {
+                *out++ = u'\r';
+                *out++ = u'\n';
+            } else if (*in != u'\r' || in + 1 == end || !isBreak(in[1])) {
+                *out++ = *in;
+            }
         }
+    };
+    const QChar *from = begin;
+    for (const int split : splitsInLines()) {
+        convert(from, begin + split);
+        from = begin + split + 1;
     }
+    convert(from, end);
     text.truncate(out - text.constData());
     return text;
 }
@@ -49,23 +105,51 @@ void TextBox::setText(const QString &crLfText)
     // A text document pays for every block it holds, so only every 64th line break starts a
     // block and the others are line separators within one: a day file of ten megabytes then
     // shows in a tenth of the time. Text() reads both as line breaks, so the text is the same.
+    // A block that has grown long ends at the next line break, and a locked box splits a line
+    // longer than that; such a line would otherwise be laid out whole before any of it shows.
+    const bool splitLines = isReadOnly();
     const QStringView from(crLfText);
-    QString text(from.size(), Qt::Uninitialized);
+    QString text(from.size() + from.size() / shortestSplit + 1, Qt::Uninitialized);
     QChar *out = text.data();
-    const auto copy = [&out, &from](qsizetype start, qsizetype length) {
-        std::memcpy(static_cast<void *>(out), from.data() + start, size_t(length) * sizeof(QChar));
+    qsizetype blockStart = 0;
+    QList<qsizetype> splits; // in text, where a block that goes on with a line starts
+    const auto copy = [&](qsizetype start, qsizetype length) {
+        while (splitLines && length > blockCharacters) {
+            const qsizetype at = splitPoint(from, start);
+            std::memcpy(
+                static_cast<void *>(out), from.data() + start, size_t(at - start) * sizeof(QChar));
+            out += at - start;
+            *out++ = u'\n';
+            blockStart = out - text.constData();
+            splits.append(blockStart);
+            length -= at - start;
+            start = at;
+        }
+        // An empty text has no data at all, and memcpy() may not be handed a null pointer.
+        if (length > 0)
+            std::memcpy(
+                static_cast<void *>(out), from.data() + start, size_t(length) * sizeof(QChar));
         out += length;
     };
     int lines = 0;
     qsizetype start = 0;
     for (qsizetype at = from.indexOf(u'\n'); at >= 0; at = from.indexOf(u'\n', start)) {
         copy(start, at > start && from[at - 1] == u'\r' ? at - 1 - start : at - start);
-        *out++ = ++lines % 64 != 0 ? QChar(QChar::LineSeparator) : QChar(u'\n');
+        if (++lines % 64 == 0 || (out - text.constData()) - blockStart >= blockCharacters) {
+            *out++ = u'\n';
+            blockStart = out - text.constData();
+        } else {
+            *out++ = QChar::LineSeparator;
+        }
         start = at + 1;
     }
     copy(start, from.size() - start);
     text.truncate(out - text.constData());
     setPlainText(text);
+
+    m_splitLines = !splits.isEmpty();
+    for (const qsizetype at : std::as_const(splits))
+        document()->findBlock(int(at)).setUserState(goesOnWithLine);
 }
 
 void TextBox::setCentred(bool centred)
@@ -77,9 +161,40 @@ void TextBox::setCentred(bool centred)
 
 void TextBox::setLocked(bool locked)
 {
+    const bool rejoin = !locked && m_splitLines;
+    const QString text = rejoin ? Text() : QString();
     setReadOnly(locked);
     if (locked)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Lines split for showing cannot be edited as one: the box takes its text again whole.
+    if (rejoin)
+        setText(text);
+}
+
+QMimeData *TextBox::createMimeDataFromSelection() const
+{
+    // What is copied from a split line is the line as it is, without the separators.
+    const QTextCursor selection = textCursor();
+    const int first = selection.selectionStart();
+    const int last = selection.selectionEnd();
+    const QList<int> splits = splitsInLines();
+    if (std::none_of(
+            splits.cbegin(), splits.cend(), [&](int at) { return at >= first && at < last; }))
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const QString plain = selection.selection().toPlainText();
+    QString kept;
+    kept.reserve(plain.size());
+    int from = 0;
+    for (const int at : splits) {
+        if (at < first || at >= last)
+            continue;
+        kept += QStringView(plain).mid(from, at - first - from);
+        from = at - first + 1;
+    }
+    kept += QStringView(plain).mid(from);
+    auto *mime = new QMimeData;
+    mime->setText(kept);
+    return mime;
 }
 
 } // namespace shell

@@ -20,6 +20,15 @@ public:
     void setCentred(bool centred);
     // Locked: the text can be selected and scrolled, not changed.
     void setLocked(bool locked);
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    // Positions of the block separators that stand inside a line of the text, in order.
+    QList<int> splitsInLines() const;
+
+    bool m_splitLines = false;
 };
 
 } // namespace shell

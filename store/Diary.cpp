@@ -10,8 +10,15 @@
 
 #include <cerrno>
 
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace store {
@@ -201,6 +208,46 @@ Rewrite replaceText(const QString &notesFolder,
     }
 }
 
+#ifdef Q_OS_UNIX
+// Only what is a regular file behind its links is a day file: a pipe would hang the reader, a
+// device read without end. The entry's own type saves a stat() for nearly every name.
+bool isListedFile(int folder, const dirent *entry)
+{
+    struct stat info;
+    switch (entry->d_type) {
+    case DT_REG:
+        return true;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    default:
+        return false;
+    }
+}
+
+// QString::compare() as it stands, code unit by code unit.
+int compareUnits(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return a[i].unicode() < b[i].unicode() ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The first four code units as one number, in the same order: a sort of ten years of names
+// makes tens of thousands of comparisons, and the day numbers settle nearly all of them there.
+// No file name holds a zero, so a shorter name's padding sorts before any character.
+quint64 prefixOf(QStringView key)
+{
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        prefix = prefix << 16 | (i < key.size() ? key[i].unicode() : 0);
+    return prefix;
+}
+#endif
+
 } // namespace
 
 QString resolveCaseless(const QString &base, const QString &relative)
@@ -287,8 +334,70 @@ Listing listFiles(const QString &folder)
     Listing result = checkFolder(folder);
     if (!result.ok)
         return result;
-    // QDir counts a link as a file whatever it leads to; only what is a regular file behind its
-    // links is a day file (a pipe would hang the reader, a device read without end).
+#ifdef Q_OS_UNIX
+    // Read straight from the system: QDir pays for a QFileInfo per name, several times what the
+    // system takes to list ten years of day files. The names and their order are QDir's: hidden
+    // names and names that are no UTF-8 (which Qt could not open again) are left out, and the
+    // names are sorted by their lower case.
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        // Listed as empty, the next day file would be 001 beside the others.
+        result.ok = false;
+        result.failure = failureAt(folder, Failure::SystemError, errno);
+        return result;
+    }
+    struct Named
+    {
+        quint64 prefix;
+        QString key;
+        QString name;
+    };
+    std::vector<Named> found;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || !isListedFile(dirfd(dir), entry))
+            continue;
+        const QByteArrayView bytes(entry->d_name);
+        QString name;
+        QString key;
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+            // What toLower() makes of plain ASCII, without its tables; a day file's name has no
+            // capitals and shares its key.
+            name = QString::fromLatin1(bytes);
+            key = name;
+            if (std::any_of(
+                    bytes.begin(), bytes.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+                for (QChar &c : key) {
+                    if (c >= u'A' && c <= u'Z')
+                        c = QChar(c.unicode() + (u'a' - u'A'));
+                }
+            }
+        } else {
+            name = utf8.decode(bytes);
+            if (utf8.hasError()) {
+                utf8.resetState();
+                continue;
+            }
+            key = name.toLower();
+        }
+        const quint64 prefix = prefixOf(key);
+        found.push_back({prefix, std::move(key), std::move(name)});
+    }
+    closedir(dir);
+    std::vector<const Named *> order;
+    order.reserve(found.size());
+    for (const Named &named : found)
+        order.push_back(&named);
+    std::sort(order.begin(), order.end(), [](const Named *a, const Named *b) {
+        if (a->prefix != b->prefix)
+            return a->prefix < b->prefix;
+        const int byKey = compareUnits(a->key, b->key);
+        return byKey != 0 ? byKey < 0 : compareUnits(a->name, b->name) < 0;
+    });
+    result.names.reserve(qsizetype(order.size()));
+    for (const Named *named : order)
+        result.names.append(named->name);
+#else
     const QFileInfoList entries
         = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     result.names.reserve(entries.size());
@@ -296,6 +405,7 @@ Listing listFiles(const QString &folder)
         if (entry.isFile())
             result.names << entry.fileName();
     }
+#endif
     return result;
 }
 

@@ -19,6 +19,9 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #ifdef Q_OS_LINUX
 #include "SystemCalls.h"
@@ -77,6 +80,12 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+// Words without a break, far longer than the viewer lays out at once.
+QString longLine(int characters)
+{
+    return QStringLiteral("и снова дождь, ").repeated(characters / 15 + 1).left(characters);
+}
+
 } // namespace
 
 class tst_robust_screens : public QObject
@@ -96,6 +105,9 @@ private slots:
     void saveOverAFileChangedMeanwhileAsksFirst_data();
     void saveOverAFileChangedMeanwhileAsksFirst();
     void longTextKeepsEveryLineThroughTheTextBox();
+    void lockedBoxReadsALongLineBackAsItWas_data();
+    void lockedBoxReadsALongLineBackAsItWas();
+    void longLineIsCopiedAndEditedWhole();
 };
 
 void tst_robust_screens::cleanup()
@@ -482,6 +494,80 @@ void tst_robust_screens::longTextKeepsEveryLineThroughTheTextBox()
     QTest::keyClick(&box, Qt::Key_Return);
     lines.insert(130, QString());
     QCOMPARE(box.Text(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n"));
+}
+
+void tst_robust_screens::lockedBoxReadsALongLineBackAsItWas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words") << longLine(100000) + QStringLiteral("\r\nдальше\r\n");
+    QTest::newRow("no space at all") << QString(70000, u'ж') + QStringLiteral("\r\n");
+    // One character in front, so that the pairs straddle where a part would end.
+    QTest::newRow("pairs of surrogates")
+        << QStringLiteral("x") + QStringLiteral("😀").repeated(30000);
+    QTest::newRow("combining marks")
+        << QStringLiteral("x") + QStringLiteral("е\u0301").repeated(30000);
+    QTest::newRow("lone breaks") << QStringLiteral("a\rb\nc\r\r\n") + longLine(40000);
+}
+
+void tst_robust_screens::lockedBoxReadsALongLineBackAsItWas()
+{
+    QFETCH(QString, text);
+    QWidget window;
+    window.resize(400, 300);
+    TextBox locked(&window, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    locked.setLocked(true);
+    locked.setGeometry(0, 0, 400, 300);
+    TextBox editable(&window, QStringLiteral("Text2"), TextBox::VerticalScrollBar);
+    window.show();
+    locked.setText(text);
+    editable.setText(text);
+    // The locked box shows a long line in parts and reads back what an editable box does.
+    QCOMPARE(locked.Text(), editable.Text());
+    if (!text.contains(QLatin1Char('\r')))
+        QCOMPARE(locked.Text(), text);
+    // No part begins inside a character.
+    for (QTextBlock block = locked.document()->begin(); block.isValid(); block = block.next()) {
+        const QString part = block.text();
+        QVERIFY(part.isEmpty() || (!part.front().isLowSurrogate() && !part.front().isMark()));
+    }
+}
+
+void tst_robust_screens::longLineIsCopiedAndEditedWhole()
+{
+    const QString line = longLine(50000);
+    QWidget window;
+    window.resize(400, 300);
+    TextBox box(&window, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    box.setLocked(true);
+    box.setGeometry(0, 0, 400, 300);
+    window.show();
+    box.setText(line + QStringLiteral("\r\nконец"));
+
+    box.selectAll();
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), line + QStringLiteral("\nконец"));
+    // From within the first part to within the last.
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(100);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
+    box.setTextCursor(cursor);
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(100) + QStringLiteral("\nко"));
+
+    // Unlocked, the line is one again: what is typed at its end goes there.
+    box.setLocked(false);
+    QCOMPARE(box.Text(), line + QStringLiteral("\r\nконец"));
+    box.moveCursor(QTextCursor::Start);
+    box.moveCursor(QTextCursor::EndOfBlock);
+    QTest::keyClick(&box, Qt::Key_Exclam);
+    QCOMPARE(box.Text(), line + QStringLiteral("!\r\nконец"));
+
+    // A text set afterwards keeps nothing of the split.
+    box.setLocked(true);
+    box.setText(line);
+    box.setText(QStringLiteral("a\r\nb"));
+    QCOMPARE(box.Text(), QStringLiteral("a\r\nb"));
 }
 
 QTEST_MAIN(tst_robust_screens)

@@ -94,6 +94,7 @@ private slots:
     void newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs_data();
     void newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs();
     void linkPlantedAtAStagingNameIsNotFollowed();
+    void linksAreListedByWhatTheyPointTo();
     void oddFilesAreListedAndReadWithoutLoss_data();
     void oddFilesAreListedAndReadWithoutLoss();
     void nameThatIsNoTextIsLeftAlone();
@@ -466,6 +467,27 @@ void tst_robust_store::linkPlantedAtAStagingNameIsNotFollowed()
     QVERIFY(S_ISREG(modeOf(day)) && S_ISREG(modeOf(note)));
     QCOMPARE(readBytes(day), QByteArray("[12:30:00]\r\nnew\r\n\r\n[10:00:00]\r\nold\r\n\r\n\r\n"));
     QCOMPARE(readBytes(note), QByteArray("new note\r\n"));
+#endif
+}
+
+void tst_robust_store::linksAreListedByWhatTheyPointTo()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links and pipes");
+#else
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    writeBytes(dir.filePath(dayFileName(1, today)), "x\r\n");
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(QFile::link(dayFileName(1, today), dir.filePath(QStringLiteral("to a file"))));
+    QVERIFY(QFile::link(QStringLiteral("folder"), dir.filePath(QStringLiteral("to a folder"))));
+    QVERIFY(QFile::link(QStringLiteral("gone"), dir.filePath(QStringLiteral("to nothing"))));
+    QVERIFY(QFile::link(QStringLiteral("loop"), dir.filePath(QStringLiteral("loop"))));
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+
+    const Listing listing = listFiles(dir.path());
+    QVERIFY(listing.ok);
+    QCOMPARE(listing.names, (QStringList{dayFileName(1, today), "to a file"}));
 #endif
 }
 

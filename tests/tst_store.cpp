@@ -44,6 +44,8 @@ private slots:
     void webPageAddressIsReadAsWritten_data();
     void webPageAddressIsReadAsWritten();
     void listingSkipsHiddenFilesAndFolders();
+    void listingSortsNamesByTheirSmallLetters_data();
+    void listingSortsNamesByTheirSmallLetters();
     void listingAMissingFolderFails();
     void archiveFolderIsFoundWhateverItsCase();
 };
@@ -219,6 +221,40 @@ void tst_store::listingSkipsHiddenFilesAndFolders()
     const Listing listing = listFiles(dir.path());
     QVERIFY(listing.ok);
     QCOMPARE(listing.names, (QStringList{"001. 01.04.2012", "002. 02.04.2012"}));
+}
+
+void tst_store::listingSortsNamesByTheirSmallLetters_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("day numbers") << QStringList{
+        "010. 01.04.2012",
+        "1000. 01.04.2012",
+        "009. 01.04.2012"} << QStringList{"009. 01.04.2012", "010. 01.04.2012", "1000. 01.04.2012"};
+    QTest::newRow("capitals among small letters")
+        << QStringList{"b", "A", "c", "B2"} << QStringList{"A", "b", "B2", "c"};
+    // '_' stands between the capitals and the small letters of ASCII.
+    QTest::newRow("signs before small letters")
+        << QStringList{"a", "_x", "Z"} << QStringList{"_x", "a", "Z"};
+    QTest::newRow("Cyrillic") << QStringList{"ёж", "Яблоко", "арбуз", "Ель"}
+                              << QStringList{"арбуз", "Ель", "Яблоко", "ёж"};
+    QTest::newRow("a beginning before its longer names")
+        << QStringList{"abcde", "abcd", "abc"} << QStringList{"abc", "abcd", "abcde"};
+    QTest::newRow("alike for four characters")
+        << QStringList{"0001x", "0001a", "00010"} << QStringList{"00010", "0001a", "0001x"};
+}
+
+void tst_store::listingSortsNamesByTheirSmallLetters()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    for (const QString &name : std::as_const(names))
+        writeBytes(dir.filePath(name), "x\r\n");
+    const Listing listing = listFiles(dir.path());
+    QVERIFY(listing.ok);
+    QCOMPARE(listing.names, expected);
 }
 
 void tst_store::listingAMissingFolderFails()
