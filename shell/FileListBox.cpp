@@ -3,13 +3,43 @@
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStringListModel>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <utility>
 
 namespace shell {
+
+namespace {
+
+// A name is one line of text on the list's colours. The style's own drawing of a row costs more
+// than the kernel's listing of ten years of day files takes for all of them.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(option.font);
+        const int margin = option.fontMetrics.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
+        painter->drawText(option.rect.adjusted(margin, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data().toString());
+    }
+};
+
+} // namespace
 
 FileListBox::FileListBox(QWidget *parent,
                          const QString &name,
@@ -27,6 +57,7 @@ FileListBox::FileListBox(QWidget *parent,
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setModel(m_model);
+    setItemDelegate(new NameDelegate(this));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!FileName().isEmpty())
             m_onClick();
