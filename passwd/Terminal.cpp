@@ -33,6 +33,12 @@ bool inputIsTerminal()
     return isatty(STDIN_FILENO) == 1;
 }
 
+void writeText(std::FILE *stream, const char *utf8)
+{
+    std::fputs(utf8, stream);
+    std::fflush(stream);
+}
+
 bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong)
 {
     if (hidden && tcgetattr(STDIN_FILENO, &saved) == 0) {

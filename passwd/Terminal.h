@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // The few POSIX calls the password program needs, kept apart from everything else.
 namespace terminal {
 
 bool inputIsTerminal();
+
+// Writes UTF-8 text to stdout or stderr as the terminal shows it.
+void writeText(std::FILE *stream, const char *utf8);
 
 // Reads one line from standard input into buffer, without its line break and NUL-terminated.
 // With hidden set, the terminal does not echo it. Returns false at end of input with nothing

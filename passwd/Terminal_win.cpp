@@ -3,40 +3,132 @@
 #include "LineReader.h"
 
 #include <cstdio>
-#include <io.h>
+#include <cstring>
+#include <string>
+
 #include <windows.h>
 
-// The console counterpart of the POSIX terminal calls, for Windows builds.
+// The console counterpart of the POSIX terminal calls. A console gives UTF-16, which is handed
+// on as UTF-8, the encoding of every other input; a pipe gives its bytes as they are.
 namespace terminal {
+
+namespace {
+
+HANDLE input = INVALID_HANDLE_VALUE;
+DWORD savedMode = 0;
+volatile LONG echoOff = 0;
+
+bool isConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+HANDLE handleOf(std::FILE *stream)
+{
+    return GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+// Ctrl-C, Ctrl-Break or a closed window while the echo is off must not leave the console
+// blind: its mode outlives this program.
+BOOL WINAPI restoreEcho(DWORD)
+{
+    if (InterlockedExchange(&echoOff, 0))
+        SetConsoleMode(input, savedMode);
+    return FALSE;
+}
+
+// UTF-8 of what the console gives, a character at a time.
+class ConsoleBytes
+{
+public:
+    ~ConsoleBytes() { SecureZeroMemory(m_bytes, sizeof m_bytes); }
+
+    bool next(char &c)
+    {
+        if (m_at == m_count && !fill())
+            return false;
+        c = m_bytes[m_at++];
+        return true;
+    }
+
+private:
+    bool fill()
+    {
+        wchar_t units[2] = {};
+        DWORD got = 0;
+        if (!ReadConsoleW(input, units, 1, &got, nullptr) || got != 1)
+            return false;
+        int length = 1;
+        if (IS_HIGH_SURROGATE(units[0])) {
+            if (ReadConsoleW(input, units + 1, 1, &got, nullptr) && got == 1)
+                length = 2;
+        }
+        m_count = WideCharToMultiByte(
+            CP_UTF8, 0, units, length, m_bytes, int(sizeof m_bytes), nullptr, nullptr);
+        SecureZeroMemory(units, sizeof units);
+        m_at = 0;
+        return m_count > 0;
+    }
+
+    char m_bytes[8] = {};
+    int m_count = 0;
+    int m_at = 0;
+};
+
+} // namespace
 
 bool inputIsTerminal()
 {
-    return _isatty(_fileno(stdin)) != 0;
+    return isConsole(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+void writeText(std::FILE *stream, const char *utf8)
+{
+    const HANDLE handle = handleOf(stream);
+    if (!isConsole(handle)) {
+        std::fputs(utf8, stream);
+        std::fflush(stream);
+        return;
+    }
+    const int length = int(std::strlen(utf8));
+    std::wstring wide(std::size_t(length), L'\0');
+    wide.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, utf8, length, wide.data(), length)));
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
 }
 
 bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong)
 {
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD saved = 0;
-    const bool echoOff = hidden && GetConsoleMode(input, &saved)
-                         && SetConsoleMode(input, saved & ~DWORD(ENABLE_ECHO_INPUT));
-    if (prompt) {
-        std::fputs(prompt, stderr);
-        std::fflush(stderr);
+    input = GetStdHandle(STD_INPUT_HANDLE);
+    const bool console = isConsole(input);
+    if (hidden && console && GetConsoleMode(input, &savedMode)) {
+        SetConsoleCtrlHandler(restoreEcho, TRUE);
+        if (SetConsoleMode(input, savedMode & ~DWORD(ENABLE_ECHO_INPUT)))
+            InterlockedExchange(&echoOff, 1);
+    }
+    // Only now that the echo is off: what the user types after the prompt stays unseen.
+    if (prompt)
+        writeText(stderr, prompt);
+
+    bool any = false;
+    if (console) {
+        ConsoleBytes bytes;
+        any = collectLine([&bytes](char &c) { return bytes.next(c); }, buffer, size, tooLong);
+    } else {
+        any = collectLine(
+            [](char &c) {
+                DWORD got = 0;
+                return ReadFile(input, &c, 1, &got, nullptr) && got == 1;
+            },
+            buffer,
+            size,
+            tooLong);
     }
 
-    const bool any = collectLine(
-        [input](char &c) {
-            DWORD got = 0;
-            return ReadFile(input, &c, 1, &got, nullptr) && got == 1;
-        },
-        buffer,
-        size,
-        tooLong);
-
-    if (echoOff) {
-        SetConsoleMode(input, saved);
-        std::fputc('\n', stderr);
+    if (InterlockedExchange(&echoOff, 0)) {
+        SetConsoleMode(input, savedMode);
+        writeText(stderr, "\n");
     }
     return any;
 }

@@ -20,7 +20,7 @@ namespace {
 
 void say(FILE *stream, const QString &text)
 {
-    std::fputs(qPrintable(text + u'\n'), stream);
+    terminal::writeText(stream, qUtf8Printable(text + u'\n'));
 }
 
 int refuse(const QString &text)

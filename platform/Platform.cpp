@@ -20,12 +20,14 @@ QString strftimeWith(const char *format, const struct tm &time)
     return QString::fromLocal8Bit(buffer, qsizetype(length));
 }
 
+#ifndef Q_OS_WIN
 struct tm localNow()
 {
     const std::time_t now = std::time(nullptr);
     // Only the user-interface thread asks for the time, so the shared result is safe here.
     return *std::localtime(&now);
 }
+#endif
 
 Hooks defaultHooks()
 {
@@ -48,7 +50,11 @@ Hooks defaultHooks()
         box.exec();
         return box.clickedButton() == yes;
     };
+#ifdef Q_OS_WIN
+    h.openUrl = shellOpen;
+#else
     h.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+#endif
     h.dateText = [] { return formatSystemDate(localNow()); };
     h.timeText = [] { return formatSystemTime(localNow()); };
     h.quit = [] { QCoreApplication::exit(0); };
@@ -81,9 +87,13 @@ namespace {
 // fixed Russian formats stand in.
 QString inCodePageOr(const QString &text, const char *fixedFormat)
 {
+#ifdef Q_OS_WIN
+    const bool fits = fitsWindows1251(text);
+#else
     QStringEncoder encoder("windows-1251");
     QStringDecoder decoder("windows-1251");
     const bool fits = QString(decoder.decode(encoder.encode(text))) == text;
+#endif
     return fits ? text : strftimeWith(fixedFormat, localNow());
 }
 
@@ -109,12 +119,14 @@ bool Ask(const QString &text, const QString &title)
     return hooks().question(text, title.isEmpty() ? applicationTitle() : title);
 }
 
+#ifndef Q_OS_WIN
 HWND GetDesktopWindow()
 {
     // No owner window is needed to hand a page to the desktop; the value only has to exist.
     static int desktop = 0;
     return &desktop;
 }
+#endif
 
 void ShellExecuteA(HWND owner,
                    const char *operation,
@@ -139,6 +151,7 @@ void ShellExecuteA(HWND owner,
     hooks().openUrl(url);
 }
 
+#ifndef Q_OS_WIN
 // %x and %X are the locale's date and time formats: D_FMT and T_FMT of LC_TIME.
 QString formatSystemDate(const struct tm &time)
 {
@@ -149,5 +162,6 @@ QString formatSystemTime(const struct tm &time)
 {
     return strftimeWith("%X", time);
 }
+#endif
 
 } // namespace platform

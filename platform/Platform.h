@@ -58,8 +58,21 @@ void ShellExecuteA(HWND owner,
                    const char *directory,
                    int showCommand);
 
+#ifdef Q_OS_WIN
+// The user's short date and long time formats (GetDateFormatEx, GetTimeFormatEx), or those of
+// a named locale such as "ru-RU".
+QString formatSystemDate(const struct tm &time, const QString &locale = {});
+QString formatSystemTime(const struct tm &time, const QString &locale = {});
+struct tm localNow();
+// The shell's "open" verb on the address, owned by the desktop window.
+void shellOpen(const QUrl &url);
+// Whether Windows-1251 holds every character of text (Qt here converts only the system's own
+// code page).
+bool fitsWindows1251(const QString &text);
+#else
 // The C library's date and time formats of the present locale (LC_TIME's D_FMT and T_FMT).
 QString formatSystemDate(const struct tm &time);
 QString formatSystemTime(const struct tm &time);
+#endif
 
 } // namespace platform

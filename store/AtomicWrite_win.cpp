@@ -1,50 +1,248 @@
 #include "Files.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <windows.h>
 
 namespace store {
 
 namespace {
 
-Failure systemFailure(const QString &path, const QFileDevice &file)
+// The system's path for a file: absolute, with backslashes, and past MAX_PATH in the long form.
+std::wstring nativePath(const QString &path)
 {
-    Failure failure = failureAt(path, Failure::SystemError);
-    failure.reason = file.errorString();
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
+        native = native.startsWith(QLatin1String("\\\\"))
+                     ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
+                     : QStringLiteral("\\\\?\\") + native;
+    }
+    return native.toStdWString();
+}
+
+QString fromNative(const wchar_t *path)
+{
+    QString text = QString::fromWCharArray(path);
+    if (text.startsWith(QLatin1String("\\\\?\\UNC\\")))
+        text = QStringLiteral("\\\\") + text.mid(8);
+    else if (text.startsWith(QLatin1String("\\\\?\\")))
+        text = text.mid(4);
+    return QDir::fromNativeSeparators(text);
+}
+
+// The errno of the store's failures where the system's error has one, so that shell/ words it;
+// otherwise the system's own words.
+Failure systemFailure(const QString &path, DWORD code)
+{
+    int error = 0;
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        error = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        error = EACCES;
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_BUSY:
+        error = EBUSY;
+        break;
+    case ERROR_WRITE_PROTECT:
+        error = EROFS;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        error = ENOSPC;
+        break;
+    case ERROR_FILE_TOO_LARGE:
+        error = EFBIG;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        error = ENAMETOOLONG;
+        break;
+    case ERROR_DIRECTORY:
+        error = ENOTDIR;
+        break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        error = EMFILE;
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        error = ENOMEM;
+        break;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+        error = EIO;
+        break;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        error = ELOOP;
+        break;
+    default:
+        break;
+    }
+    Failure failure = failureAt(path, Failure::SystemError, error);
+    if (error == 0) {
+        wchar_t *words = nullptr;
+        const DWORD length
+            = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                 | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr,
+                             code,
+                             0,
+                             reinterpret_cast<wchar_t *>(&words),
+                             0,
+                             nullptr);
+        failure.reason = QString::fromWCharArray(words, int(length)).trimmed();
+        LocalFree(words);
+        if (failure.reason.isEmpty())
+            failure.reason = QString::number(code);
+    }
     return failure;
+}
+
+Failure lastFailure(const QString &path)
+{
+    return systemFailure(path, GetLastError());
+}
+
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle)
+        : m_handle(handle)
+    {}
+    ~Handle() { close(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    bool isValid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+    bool close()
+    {
+        if (!isValid())
+            return true;
+        const bool closed = CloseHandle(m_handle) != 0;
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// Opens what the path names, following links, for reading or only to look at; folders too.
+HANDLE openExisting(const std::wstring &path, DWORD access)
+{
+    return CreateFileW(path.c_str(),
+                       access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr,
+                       OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr);
+}
+
+bool isRegularFile(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info)
+           && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The file a link leads to, so that saving through a link replaces its target and keeps the link.
+QString followLinks(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(nativePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    const Handle file(openExisting(nativePath(path), 0));
+    if (!file.isValid())
+        return path;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file.get(), final.data(), DWORD(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file.get(), final.data(), DWORD(final.size()), 0);
+    }
+    if (length == 0 || length >= final.size())
+        return path;
+    final.resize(length);
+    return fromNative(final.c_str());
+}
+
+// Staged files wait in a hidden folder beside the target: nothing in there is a file of the
+// target's folder, so a kill mid-save leaves nothing a listing counts. The staged file itself
+// must not be hidden, as that mark would go along with it into its place.
+const wchar_t stagingFolderName[] = L".lumidary-saving";
+
+std::wstring stagingFolder(const QString &targetFolder)
+{
+    return nativePath(targetFolder) + L'\\' + stagingFolderName;
 }
 
 } // namespace
 
 bool exists(const QString &path)
 {
-    return QFileInfo(path).isFile();
+    const Handle file(openExisting(nativePath(path), 0));
+    return file.isValid() && isRegularFile(file.get());
 }
 
 ReadResult readFile(const QString &path)
 {
     ReadResult result;
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    const Handle file(openExisting(nativePath(path), GENERIC_READ));
+    if (!file.isValid()) {
+        result.failure = lastFailure(path);
+        return result;
+    }
+    if (!isRegularFile(file.get())) {
         result.failure = failureAt(path, Failure::NotRegularFile);
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.failure = systemFailure(path, file);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) {
+        result.failure = lastFailure(path);
         return result;
     }
-    if (file.size() > maxFileSize) {
+    if (size.QuadPart > maxFileSize) {
         result.failure = failureAt(path, Failure::TooLarge);
         return result;
     }
-    result.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.failure = systemFailure(path, file);
-        result.bytes.clear();
-        return result;
+    // The size may change while reading; what ReadFile gives up to the bound is the file.
+    QByteArray bytes(qsizetype(size.QuadPart), Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= maxFileSize) {
+                result.failure = failureAt(path, Failure::TooLarge);
+                return result;
+            }
+            bytes.resize(qMin<qsizetype>(maxFileSize + 1, bytes.size() + 65536));
+        }
+        DWORD got = 0;
+        const DWORD wanted = DWORD(qMin<qsizetype>(bytes.size() - filled, 1 << 30));
+        if (!ReadFile(file.get(), bytes.data() + filled, wanted, &got, nullptr)) {
+            result.failure = lastFailure(path);
+            return result;
+        }
+        if (got == 0)
+            break;
+        filled += got;
     }
+    bytes.truncate(filled);
+    result.bytes = std::move(bytes);
     result.ok = true;
     return result;
 }
@@ -52,28 +250,117 @@ ReadResult readFile(const QString &path)
 WriteResult writeFile(const QString &path, const QByteArray &bytes)
 {
     WriteResult result;
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        result.failure = failureAt(path, Failure::NotRegularFile);
+    const auto fail = [&](const Failure &failure) {
+        result.failure = failure;
         return result;
+    };
+
+    const QString target = followLinks(path);
+    const std::wstring targetName = nativePath(target);
+    DWORD keep = FILE_ATTRIBUTE_NORMAL;
+    const DWORD old = GetFileAttributesW(targetName.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES) {
+        const Handle there(openExisting(targetName, 0));
+        if (there.isValid() && !isRegularFile(there.get()))
+            return fail(failureAt(path, Failure::NotRegularFile));
+        if (old & FILE_ATTRIBUTE_READONLY)
+            return fail(failureAt(path, Failure::SystemError, EACCES));
+        // The replaced file's marks stay with the name, as its permissions do elsewhere.
+        keep = old
+               & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+                  | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (keep == 0)
+            keep = FILE_ATTRIBUTE_NORMAL;
     }
-    QSaveFile file(path);
-    // Unbuffered, so that a full disk fails the write itself.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result.failure = systemFailure(path, file);
-        return result;
+
+    const QString folder = QFileInfo(target).path();
+    const std::wstring staging = stagingFolder(folder);
+    const std::wstring name = QFileInfo(target).fileName().toStdWString();
+    std::wstring stagingName;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    // Another copy of the program may take the staging folder away between our creating it and
+    // our file in it; then it is made again.
+    for (int attempt = 0; attempt < 8 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        if (CreateDirectoryW(staging.c_str(), nullptr))
+            SetFileAttributesW(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return fail(lastFailure(path));
+        stagingName
+            = staging + L'\\' + name + L'.'
+              + QString::number(QRandomGenerator::global()->generate64(), 36).toStdWString();
+        created = CreateFileW(
+            stagingName.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, keep, nullptr);
+        if (created == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_EXISTS)
+                return fail(systemFailure(path, error));
+        }
     }
-    if (file.write(bytes) != bytes.size()) {
-        result.failure = systemFailure(path, file);
-        file.cancelWriting();
-        return result;
+    Handle file(created);
+    if (!file.isValid())
+        return fail(lastFailure(path));
+    const auto abandon = [&](DWORD error) {
+        file.close();
+        DeleteFileW(stagingName.c_str());
+        RemoveDirectoryW(staging.c_str());
+        return fail(systemFailure(path, error));
+    };
+
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        DWORD put = 0;
+        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - written, 1 << 30));
+        if (!WriteFile(file.get(), bytes.constData() + written, chunk, &put, nullptr))
+            return abandon(GetLastError());
+        written += put;
     }
-    if (!file.commit()) {
-        result.failure = systemFailure(path, file);
-        return result;
+    // On the disk before it takes the name, so a power cut never leaves the name on a hole.
+    if (!FlushFileBuffers(file.get()))
+        return abandon(GetLastError());
+    if (!file.close())
+        return abandon(GetLastError());
+    if (!MoveFileExW(stagingName.c_str(),
+                     targetName.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(stagingName.c_str());
+        RemoveDirectoryW(staging.c_str());
+        return fail(systemFailure(path, error));
     }
+    // Fails while another copy is saving in the same folder; the last one out takes it away.
+    RemoveDirectoryW(staging.c_str());
     result.ok = true;
     return result;
+}
+
+QStringList visibleFiles(const QString &folder)
+{
+    // Each name with its lower-case spelling, the key of QDir's order without regard to case.
+    QList<std::pair<QString, QString>> found;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileExW((nativePath(folder) + L"\\*").c_str(),
+                                           FindExInfoBasic,
+                                           &entry,
+                                           FindExSearchNameMatch,
+                                           nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return {};
+    const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                          | FILE_ATTRIBUTE_DEVICE;
+    do {
+        if (!(entry.dwFileAttributes & skipped)) {
+            const QString name = QString::fromWCharArray(entry.cFileName);
+            found.append({name.toLower(), name});
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    QStringList names;
+    names.reserve(found.size());
+    for (const auto &[key, name] : found)
+        names.append(name);
+    return names;
 }
 
 } // namespace store

@@ -256,7 +256,13 @@ QString resolveCaseless(const QString &base, const QString &relative)
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         QString next = inFolder(path, part);
-        if (!QFileInfo::exists(next)) {
+#ifdef Q_OS_WIN
+        // Any spelling finds the name here; the path takes the one on the disk.
+        const bool spellingUnknown = true;
+#else
+        const bool spellingUnknown = !QFileInfo::exists(next);
+#endif
+        if (spellingUnknown) {
             QDir dir(path);
             const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                       | QDir::NoDotAndDotDot);
@@ -334,7 +340,9 @@ Listing listFiles(const QString &folder)
     Listing result = checkFolder(folder);
     if (!result.ok)
         return result;
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_WIN)
+    result.names = visibleFiles(folder);
+#elif defined(Q_OS_UNIX)
     // Read straight from the system: QDir pays for a QFileInfo per name, several times what the
     // system takes to list ten years of day files. The names and their order are QDir's: hidden
     // names and names that are no UTF-8 (which Qt could not open again) are left out, and the

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Every file of the program is read by readFile() and written by writeFile(), so a fault mended
 // there is mended for the day files, the note and the settings alike.
@@ -61,6 +62,12 @@ ReadResult readFile(const QString &path);
 // and the new ones only once they are on the disk. A link stays a link and the file it points
 // to is replaced; the permissions of a replaced file are kept.
 WriteResult writeFile(const QString &path, const QByteArray &bytes);
+
+#ifdef Q_OS_WIN
+// The folder's files that the system does not mark hidden or system, in name order without
+// regard to case. QDir looks at the hidden mark only.
+QStringList visibleFiles(const QString &folder);
+#endif
 
 // Day files and the note: Windows-1251 text followed by the CR LF that each save puts after it.
 struct LoadResult

@@ -1,0 +1,102 @@
+#include "CodePage.h"
+
+#include <QList>
+#include <QSet>
+
+#include <windows.h>
+
+// Windows converts Windows-1251 itself, whatever the user's own code page is; Qt's converter
+// here knows only the system's code page.
+namespace store {
+
+namespace {
+
+const UINT codePage = 1251;
+
+// The converters take int lengths; a text is converted in pieces well below that, never
+// splitting a surrogate pair.
+const qsizetype piece = 1 << 24;
+
+const wchar_t *wide(const QChar *text)
+{
+    return reinterpret_cast<const wchar_t *>(text);
+}
+
+// Converts text to Windows-1251; tells whether some character has no byte there (it is written
+// as '?'). No best fit: "é" is not quietly written as "e".
+QByteArray toCodePage(QStringView text, bool *unmappable)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    qsizetype filled = 0;
+    bool anyDefault = false;
+    while (done < text.size()) {
+        qsizetype length = qMin(piece, text.size() - done);
+        if (done + length < text.size() && text.at(done + length - 1).isHighSurrogate())
+            --length;
+        BOOL usedDefault = FALSE;
+        const int written = WideCharToMultiByte(codePage,
+                                                WC_NO_BEST_FIT_CHARS,
+                                                wide(text.data() + done),
+                                                int(length),
+                                                bytes.data() + filled,
+                                                int(bytes.size() - filled),
+                                                nullptr,
+                                                &usedDefault);
+        anyDefault = anyDefault || usedDefault || written == 0;
+        filled += written;
+        done += length;
+    }
+    bytes.truncate(filled);
+    if (unmappable)
+        *unmappable = anyDefault;
+    return bytes;
+}
+
+} // namespace
+
+QByteArray encode(const QString &text)
+{
+    return toCodePage(text, nullptr);
+}
+
+QString decode(const QByteArray &bytes)
+{
+    // Every byte of a single-byte code page is one UTF-16 unit.
+    QString text(bytes.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qsizetype length = qMin(piece, bytes.size() - done);
+        MultiByteToWideChar(codePage,
+                            0,
+                            bytes.constData() + done,
+                            int(length),
+                            reinterpret_cast<wchar_t *>(text.data() + done),
+                            int(length));
+        done += length;
+    }
+    return text;
+}
+
+QString unencodableCharacters(const QString &text)
+{
+    bool unmappable = false;
+    toCodePage(text, &unmappable);
+    if (!unmappable)
+        return {};
+    QString found;
+    QSet<char32_t> seen;
+    const QList<uint> codePoints = text.toUcs4();
+    for (const uint cp : codePoints) {
+        if (seen.contains(cp))
+            continue;
+        seen.insert(cp);
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        toCodePage(one, &unmappable);
+        if (unmappable)
+            found += one;
+    }
+    return found;
+}
+
+} // namespace store
