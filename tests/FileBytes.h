@@ -29,7 +29,7 @@ inline bool saysWhy(const store::Failure &failure)
 inline void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QVERIFY2(file.open(QIODevice::WriteOnly), qUtf8Printable(file.errorString()));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 

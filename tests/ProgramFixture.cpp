@@ -42,7 +42,7 @@ ProgramFixture::ProgramFixture()
     Q_UNUSED(prepared)
     // Going on without the folder would point the program at the real hooks and folder.
     if (!m_dir.isValid())
-        qFatal("no temporary folder: %s", qPrintable(m_dir.errorString()));
+        qFatal("no temporary folder: %s", qUtf8Printable(m_dir.errorString()));
     QDir(m_dir.path()).mkpath(QStringLiteral("date/notes/archive"));
     platform::Hooks &hooks = platform::hooks();
     hooks.appPath = m_dir.path();
@@ -71,7 +71,7 @@ void ProgramFixture::writeFile(const QString &relative, const QByteArray &bytes)
 {
     QFile file(path(relative));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
+        qFatal("cannot write %s", qUtf8Printable(file.fileName()));
 }
 
 void ProgramFixture::allowPassword(const QString &password) const
@@ -155,7 +155,7 @@ void ProgramFixture::click(const QString &screen, int index)
 {
     QLabel *label = item(screen, index);
     if (!label)
-        qFatal("no item %d on %s", index, qPrintable(screen));
+        qFatal("no item %d on %s", index, qUtf8Printable(screen));
     QTest::mouseClick(label, Qt::LeftButton);
     settle();
 }
@@ -164,7 +164,7 @@ void ProgramFixture::hover(const QString &screen, int index)
 {
     QLabel *label = item(screen, index);
     if (!label)
-        qFatal("no item %d on %s", index, qPrintable(screen));
+        qFatal("no item %d on %s", index, qUtf8Printable(screen));
     moveOver(label);
 }
 

@@ -111,7 +111,7 @@ void tst_addnote::cleanup()
 void tst_addnote::roadOfTwoEntriesOnOneDay()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     program.allowPassword(password);
     program.Show(QStringLiteral("Form1"));
     program.click(QStringLiteral("Form1"), 0);
@@ -241,7 +241,7 @@ void tst_addnote::entrySavedBeforeTheFirstTickIsHeadedWait()
 void tst_addnote::greetingFollowsTheFirstFrameAndASaveDoesNotWaitForIt()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     const QString dayFile = QStringLiteral("date/notes/archive/001. 02.04.2012");
     program.writeFile(dayFile, "[09:00:00]\r\nold\r\n\r\n\r\n");
 
@@ -327,6 +327,9 @@ void tst_addnote::refusedOrFailedSaveKeepsTheText()
         // A folder where the day file should go: neither listed nor writable.
         QVERIFY(QDir(program.archive()).mkdir(QStringLiteral("001. 02.04.2012")));
     } else if (unreadable) {
+#ifndef Q_OS_UNIX
+        QSKIP("needs /proc/self/mem and symbolic links");
+#endif
         // The process's own memory reads as an I/O error at offset 0, even for root.
         if (!QFile::link(QStringLiteral("/proc/self/mem"), program.path(dayFile)))
             QSKIP("cannot link the day file to /proc/self/mem");
@@ -341,18 +344,18 @@ void tst_addnote::refusedOrFailedSaveKeepsTheText()
     const QString path = QDir::toNativeSeparators(program.path(dayFile));
     if (fault == QLatin1String("folder")) {
         QVERIFY2(message.startsWith(QStringLiteral("Не удалось сохранить файл\n") + path + u'\n'),
-                 qPrintable(message));
+                 qUtf8Printable(message));
     } else if (unreadable) {
         store::Failure failure = store::failureAt(path, store::Failure::SystemError, EIO);
         failure.reading = true;
         QCOMPARE(message, saveFailureText(failure));
-        QVERIFY2(message.contains(QStringLiteral("не удалось прочитать")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("не удалось прочитать")), qUtf8Printable(message));
     } else {
         // The day file is not there yet: it was not created, rather than "not changed".
         store::Failure failure = failureOf(path, store::Failure::Unencodable, QStringLiteral("😀"));
         failure.existed = false;
         QCOMPARE(message, saveFailureText(failure));
-        QVERIFY2(message.endsWith(QStringLiteral("не создан.")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("не создан.")), qUtf8Printable(message));
     }
     QCOMPARE(program.loaded(), QStringList{"addnote"});
     QCOMPARE(entryBox(add)->toPlainText(), text);
@@ -404,13 +407,13 @@ void tst_addnote::clockTheCodePageCannotHoldGivesWayToFixedFormats()
     QCOMPARE(files.size(), 1);
     QVERIFY2(files.first() == QStringLiteral("001. ") + dayBefore
                  || files.first() == QStringLiteral("001. ") + dayAfter,
-             qPrintable(files.first()));
+             qUtf8Printable(files.first()));
     const QString written
         = store::decode(program.readFile(QStringLiteral("date/notes/archive/") + files.first()));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]\r\nT\r\n\r\n\r\n$"))
                  .match(written)
                  .hasMatch(),
-             qPrintable(written));
+             qUtf8Printable(written));
 }
 
 void tst_addnote::readerCountsUnseenAndIsLeftClosed_data()

@@ -97,7 +97,7 @@ void tst_desktopentry::entryIsPointedAtTheRunningProgram()
 void tst_desktopentry::movedFolderRewritesItsEntryOnce()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString entry = dir.filePath(QStringLiteral("lumidary.desktop"));
     const QString program = dir.filePath(QStringLiteral("lumidary"));
     writeAll(entry,
@@ -133,7 +133,7 @@ void tst_desktopentry::entryNamingThisProgramIsLeftAlone()
 {
     QFETCH(QString, named);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
     QVERIFY(
         QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));

@@ -83,7 +83,7 @@ void tst_editnote::cleanup()
 void tst_editnote::layoutStandsAtItsTwips()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     QWidget *screen = program.Show(editor);
     QCOMPARE(screen->windowTitle(), QStringLiteral("Lumidary. Редактирование записи."));
     QCOMPARE(screen->geometry(), QRect(209, 172, 386, 410));
@@ -216,8 +216,8 @@ void tst_editnote::refusedSaveKeepsTheEditorAndTheFile()
     program.click(editor, 0);
     QCOMPARE(program.snapshot(), before);
     QCOMPARE(program.messages.size(), 1);
-    QVERIFY2(program.messages.first().text.contains(said),
-             qPrintable(program.messages.first().text));
+    QVERIFY2(program.messages.first().text.contains(QDir::toNativeSeparators(said)),
+             qUtf8Printable(program.messages.first().text));
     QVERIFY(program.messages.first().text.contains(QStringLiteral("Ваш текст остался на месте")));
     QCOMPARE(program.loaded(), QStringList{"EditNote"});
     QCOMPARE(box->Text(), text);

@@ -62,7 +62,7 @@ void tst_notepad::cleanup()
 void tst_notepad::layoutStandsAtItsTwips()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     QWidget *screen = program.Show(notepad);
     QCOMPARE(screen->windowTitle(), QStringLiteral("Lumidary"));
     QCOMPARE(screen->size(), QSize(370, 478));
@@ -188,7 +188,7 @@ void tst_notepad::refusedSaveKeepsTheNotepad()
     QCOMPARE(program.snapshot(), before);
     QCOMPARE(program.messages.size(), 1);
     QVERIFY2(program.messages.first().text.contains(said),
-             qPrintable(program.messages.first().text));
+             qUtf8Printable(program.messages.first().text));
     QCOMPARE(program.loaded(), QStringList{"lumidary"});
     QCOMPARE(box->Text(), text);
     QCOMPARE(program.quits, 0);
@@ -196,6 +196,9 @@ void tst_notepad::refusedSaveKeepsTheNotepad()
 
 void tst_notepad::unreadableNoteEndsTheProgram()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs /proc/self/mem and symbolic links");
+#endif
     ProgramFixture program;
     // The process's own memory reads as an I/O error at offset 0, even for root.
     if (!QFile::link(QStringLiteral("/proc/self/mem"), program.path(notePath)))
@@ -204,7 +207,7 @@ void tst_notepad::unreadableNoteEndsTheProgram()
     QCOMPARE(program.messages.size(), 1);
     QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
     QVERIFY2(program.messages.first().text.contains(QStringLiteral("note")),
-             qPrintable(program.messages.first().text));
+             qUtf8Printable(program.messages.first().text));
     // An empty notepad in front of the user could be saved over the note.
     QVERIFY(program.loaded().isEmpty());
     QCOMPARE(program.quits, 1);

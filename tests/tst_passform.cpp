@@ -87,7 +87,7 @@ void tst_passform::cleanup()
 void tst_passform::gateStandsAsLaidOut()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     QWidget *gate = program.Show(QStringLiteral("PassForm"));
     QVERIFY(QTest::qWaitForWindowExposed(gate));
     QCOMPARE(gate->windowTitle(), QStringLiteral("Lumidary#ChangePassLogin"));
@@ -183,7 +183,7 @@ void tst_passform::emptyBoxNeverOpens()
     QCOMPARE(program.loaded(), QStringList{"PassForm"});
     QCOMPARE(program.messages.size(), 1);
     QVERIFY2(program.messages.first().text.contains(QStringLiteral("пустой пароль")),
-             qPrintable(program.messages.first().text));
+             qUtf8Printable(program.messages.first().text));
 }
 
 void tst_passform::eleventhCharacterIsRefused()
@@ -274,6 +274,9 @@ void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
         QCOMPARE(mkfifo(QFile::encodeName(program.path(QStringLiteral("lumidary.ini"))).constData(),
                         0600),
                  0);
+#else
+    else if (setting == PipeInstead)
+        QSKIP("no pipe can stand in a folder here");
 #endif
     QVERIFY(setting != PipeInstead || program.fileExists(QStringLiteral("lumidary.ini")));
     QLineEdit *text1 = openGate(program, 0);
@@ -286,10 +289,10 @@ void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
     QCOMPARE(program.snapshot(), before);
     QCOMPARE(program.messages.size(), 1);
     const QString text = program.messages.first().text;
-    QVERIFY2(text.contains(why), qPrintable(text));
+    QVERIFY2(text.contains(why), qUtf8Printable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(program.path(QStringLiteral("lumidary.ini")))),
-             qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("lumidary-passwd")), qPrintable(text));
+             qUtf8Printable(text));
+    QVERIFY2(text.contains(QStringLiteral("lumidary-passwd")), qUtf8Printable(text));
     QVERIFY(!text.contains(password));
 }
 

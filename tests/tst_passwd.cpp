@@ -154,7 +154,7 @@ void tst_passwd::cleanup()
 void tst_passwd::setsAPasswordTheGateAccepts()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
 
     const Run run = runPasswd(settingsOption(program), "Сезам-1\n");
@@ -236,10 +236,10 @@ void tst_passwd::readsTwiceUnseenFromATerminal()
     const TerminalRun run = runOnTerminal(settingsOption(program), {"tty-pw9\n", again});
     QCOMPARE(run.exitCode, set ? 0 : 1);
     QVERIFY2(!run.echoed.contains("tty-pw"), run.echoed.constData());
-    QVERIFY2(run.err.contains(QStringLiteral("Ещё раз: ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Ещё раз: ")), qUtf8Printable(run.err));
     QCOMPARE(accepts(program, QStringLiteral("tty-pw9")), set);
     if (!set) {
-        QVERIFY2(run.err.contains(QStringLiteral("не совпадают")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("не совпадают")), qUtf8Printable(run.err));
         QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
     }
 }
@@ -267,8 +267,8 @@ void tst_passwd::refusesAPasswordTheBoxCannotTake()
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
     const Run run = runPasswd(settingsOption(program), input);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(why), qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(why), qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qUtf8Printable(run.err));
     QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
 }
 
@@ -301,10 +301,10 @@ void tst_passwd::failedWriteLeavesTheSettingsAndSaysSo()
 
     // The limit and the ignored signal pass on to the program started meanwhile.
     const Run run = underFileSizeLimit([&] { return runPasswd(settingsOption(program), "x1\n"); });
-    QVERIFY2(run.exitCode > 0, qPrintable(run.err));
+    QVERIFY2(run.exitCode > 0, qUtf8Printable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("Не удалось записать файл настроек")),
-             qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+             qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qUtf8Printable(run.err));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), large);
 #endif
@@ -340,8 +340,8 @@ void tst_passwd::leavesSettingsThatAreNoFileUntouched()
     const QByteArray before = program.snapshot();
     const Run run = runPasswd({QStringLiteral("--settings"), path}, "pw42\n");
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QDir::toNativeSeparators(path)), qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QDir::toNativeSeparators(path)), qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qUtf8Printable(run.err));
     QCOMPARE(program.snapshot(), before);
 #ifdef Q_OS_UNIX
     if (what == QLatin1String("/dev/null")) {
@@ -375,8 +375,8 @@ void tst_passwd::failedSyncLeavesTheSettingsAndSaysSo()
     if (run.err.contains(QLatin1String("PTRACE")) || run.err.contains(QLatin1String("ptrace")))
         QSKIP("strace may not trace here");
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("ошибка ввода-вывода")), qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("ошибка ввода-вывода")), qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qUtf8Printable(run.err));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
     QCOMPARE(QDir(program.appPath()).entryList(QDir::Files | QDir::Hidden),

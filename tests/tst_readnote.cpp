@@ -102,7 +102,7 @@ void tst_readnote::cleanup()
 void tst_readnote::opensWithTheFolderListedAndNothingSelected()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), "b\r\n");
     program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
     program.writeFile(QStringLiteral("date/notes/archive/readme"), "not a day\r\n");
@@ -127,7 +127,7 @@ void tst_readnote::opensWithTheFolderListedAndNothingSelected()
 void tst_readnote::listFillsRightAfterTheFirstFrame()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
     program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), "b\r\n");
 
@@ -291,7 +291,7 @@ void tst_readnote::listOpensOnTheNewestDays()
     const int height = list->viewport()->height();
     const QRect newest = list->visualRect(list->model()->index(59, 0));
     QVERIFY2(newest.top() >= 0 && newest.bottom() < height,
-             qPrintable(QString::number(newest.top())));
+             qUtf8Printable(QString::number(newest.top())));
     QVERIFY(list->visualRect(list->model()->index(0, 0)).bottom() < 0);
     QVERIFY(selectedName(list).isEmpty());
     QCOMPARE(viewerText(reader), instruction);

@@ -133,11 +133,11 @@ int checkWhole(const QString &folder, const QString &name, int reported)
     const int found = generationOf(bytes);
     [&] {
         QVERIFY2(found == reported || found == reported + 1,
-                 qPrintable(QStringLiteral("generation %1 on disk after %2 was saved")
-                                .arg(found)
-                                .arg(reported)));
+                 qUtf8Printable(QStringLiteral("generation %1 on disk after %2 was saved")
+                                    .arg(found)
+                                    .arg(reported)));
         QVERIFY2(bytes == generationBytes(found),
-                 qPrintable(QStringLiteral("generation %1 is torn").arg(found)));
+                 qUtf8Printable(QStringLiteral("generation %1 is torn").arg(found)));
         // A temporary file left in view would be listed, and counted, as a day file.
         QCOMPARE(listFiles(folder).names, QStringList{name});
     }();
@@ -166,7 +166,7 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
     QSKIP("needs fork() and SIGKILL");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString name = dayFileName(1, today);
     const QString path = dir.filePath(name);
     QVERIFY(save(path, generation(0)).ok);
@@ -200,7 +200,8 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
         last = found;
     }
     // Most kills must meet a save at work, not a process still starting.
-    QVERIFY2(changes >= 50, qPrintable(QStringLiteral("only %1 kills after a save").arg(changes)));
+    QVERIFY2(changes >= 50,
+             qUtf8Printable(QStringLiteral("only %1 kills after a save").arg(changes)));
 #endif
 }
 
@@ -230,7 +231,7 @@ void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent()
     QFETCH(QByteArray, call);
     QFETCH(bool, replacing);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString name = dayFileName(1, today);
     const QString path = dir.filePath(name);
     if (replacing)
@@ -267,7 +268,9 @@ void tst_robust_crash::failingCallFailsTheSaveAndKeepsTheOldFile_data()
     QTest::newRow("I/O error while writing") << QByteArray("write") << EIO << true << false;
     QTest::newRow("file not synced") << QByteArray("fdatasync") << EIO << true << false;
     QTest::newRow("new file not synced") << QByteArray("fdatasync") << EIO << false << false;
+#ifdef EDQUOT
     QTest::newRow("quota met at close") << QByteArray("close") << EDQUOT << true << false;
+#endif
     QTest::newRow("swap refused") << QByteArray("renameat2") << EIO << true << false;
     QTest::newRow("new file not renamed") << QByteArray("rename") << EIO << false << false;
     QTest::newRow("folder not synced") << QByteArray("fsync") << EIO << true << false;
@@ -288,7 +291,7 @@ void tst_robust_crash::failingCallFailsTheSaveAndKeepsTheOldFile()
     QFETCH(bool, replacing);
     QFETCH(bool, saved);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString name = dayFileName(1, today);
     const QString path = dir.filePath(name);
     const QByteArray old = "[10:00:00]\r\nold\r\n\r\n\r\n";
@@ -322,7 +325,7 @@ void tst_robust_crash::lockOfAKilledCopyIsTakenOver()
     QSKIP("needs fork() and SIGKILL");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString archive = dir.filePath(QStringLiteral("date/notes/archive"));
     QVERIFY(QDir().mkpath(archive));
     const QString name = dayFileName(1, today);
@@ -342,7 +345,7 @@ void tst_robust_crash::lockOfAKilledCopyIsTakenOver()
 
     const SaveResult added
         = addEntry(archive, name, QStringLiteral("[12:00:00]"), QStringLiteral("new"));
-    QVERIFY2(added.ok, qPrintable(added.failure.path));
+    QVERIFY2(added.ok, qUtf8Printable(added.failure.path));
     QCOMPARE(readBytes(archive + QLatin1Char('/') + name),
              QByteArray("[12:00:00]\r\nnew\r\n\r\n[10:00:00]\r\nold\r\n\r\n\r\n"));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("date/notes")))

@@ -131,7 +131,7 @@ void tst_robust_races::twoCopiesSavingAtOnceLoseNothing()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, secondAsks);
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     program.writeFile(file, oldDay);
     const QString path = program.path(file);
     const QString archive = program.archive();

@@ -140,7 +140,7 @@ void tst_robust_screens::passwordOfTheBoxLengthOrPastedLonger()
     QFETCH(QString, kept);
     QFETCH(bool, opens);
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     program.allowPassword(tenCharacters);
     program.Show(QStringLiteral("Form1"));
     program.click(QStringLiteral("Form1"), 0);
@@ -175,7 +175,7 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile_data()
                                   "disk fails to sync",
                                   "file replaced by a folder",
                                   "text outside Windows-1251"})
-            QTest::addRow("%s item %d, %s", qPrintable(saver.screen), saver.saveItem, fault)
+            QTest::addRow("%s item %d, %s", qUtf8Printable(saver.screen), saver.saveItem, fault)
                 << saver.screen << saver.file << saver.saveItem << QString::fromLatin1(fault);
     }
 }
@@ -187,7 +187,7 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
     QFETCH(int, saveItem);
     QFETCH(QString, fault);
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     // The data folder on a small disk of its own.
     SmallDisk disk(program.path(QStringLiteral("date")), "512k");
     if (disk.mounted())
@@ -311,7 +311,7 @@ void tst_robust_screens::uneditedSaveKeepsEveryByte()
     QFETCH(QString, screen);
     QFETCH(QByteArray, bytes);
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     const QString file = fileOf(screen);
     program.writeFile(file, bytes);
     QPlainTextEdit *box = openSaver(program, screen);
@@ -338,7 +338,7 @@ void tst_robust_screens::uneditedSaveKeepsEveryByte()
 void tst_robust_screens::everyByteOfADayFileSurvivesViewingAndAnUneditedSave()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     // NUL, CR, LF, control characters, the no-break space and every letter, sixteen to a line.
     QByteArray bytes = "[10:00:00]\r\n";
     for (int b = 0; b < 256; ++b) {
@@ -397,7 +397,7 @@ void tst_robust_screens::saveOverAFileChangedMeanwhileAsksFirst()
     QFETCH(bool, answer);
     QFETCH(bool, beforeEditor);
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     const QString file = fileOf(screen);
     program.writeFile(file, oldDay);
     // Another copy of the program writes the file, or the file is removed.

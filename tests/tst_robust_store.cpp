@@ -11,6 +11,10 @@
 
 #include <numeric>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
@@ -116,7 +120,7 @@ void tst_robust_store::failedWriteKeepsTheOldFile()
 {
     QFETCH(WriteFault, fault);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     SmallDisk disk(dir.path(), "256k");
     if (fault == FullDisk && !disk.mounted())
         QSKIP("no small disk can be mounted here");
@@ -158,7 +162,7 @@ void tst_robust_store::failedWriteKeepsTheOldFile()
 void tst_robust_store::folderInPlaceOfTheDayFileIsNotWritten()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     // Today's day file is a folder: it is no day file, so the next number is chosen, and that
     // name is a folder as well.
     const QString name = dayFileName(1, today);
@@ -186,7 +190,7 @@ void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
     QSKIP("needs fork() and an ordinary user to become");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString archive = dir.filePath(QStringLiteral("archive"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("archive")));
     const QString day = archive + QLatin1Char('/') + dayFileName(1, today);
@@ -241,7 +245,7 @@ void tst_robust_store::unreadableArchiveIsAFailedListing()
     QSKIP("needs fork() and an ordinary user to become");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString archive = dir.filePath(QStringLiteral("archive"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("archive")));
     writeBytes(archive + QLatin1Char('/') + dayFileName(3, today), "x\r\n");
@@ -273,7 +277,7 @@ void tst_robust_store::linkedDayFileStaysALink()
     QSKIP("needs symbolic links");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
     const QString real = dir.filePath(QStringLiteral("elsewhere/note"));
     writeBytes(real, "old\r\n");
@@ -312,7 +316,7 @@ void tst_robust_store::hostileFileIsLeftOutAndNeverReadOrReplaced()
     QFETCH(bool, listed);
     QFETCH(int, refusal);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString archive = dir.filePath(QStringLiteral("date/notes/archive"));
     QVERIFY(QDir().mkpath(archive));
     const QString name = dayFileName(1, today);
@@ -401,7 +405,7 @@ void tst_robust_store::newFilesAreTheOwnersAloneAndReplacedOnesKeepTheirs()
     if (otherOwner && getuid() != 0)
         QSKIP("only root can give a file to another owner");
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString path = dir.filePath(dayFileName(1, today));
     const QByteArray native = QFile::encodeName(path);
     if (replacing) {
@@ -436,7 +440,7 @@ void tst_robust_store::linkPlantedAtAStagingNameIsNotFollowed()
     QSKIP("needs symbolic links");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString notes = dir.filePath(QStringLiteral("date/notes"));
     const QString archive = notes + QStringLiteral("/archive");
     QVERIFY(QDir().mkpath(archive));
@@ -476,7 +480,7 @@ void tst_robust_store::linksAreListedByWhatTheyPointTo()
     QSKIP("needs symbolic links and pipes");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     writeBytes(dir.filePath(dayFileName(1, today)), "x\r\n");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     QVERIFY(QFile::link(dayFileName(1, today), dir.filePath(QStringLiteral("to a file"))));
@@ -510,7 +514,7 @@ void tst_robust_store::oddFilesAreListedAndReadWithoutLoss()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString path = dir.filePath(name);
     writeBytes(path, bytes);
 
@@ -530,7 +534,7 @@ void tst_robust_store::nameThatIsNoTextIsLeftAlone()
     QSKIP("file names here are always text");
 #else
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     writeBytes(dir.filePath(dayFileName(1, today)), "x\r\n");
     // Windows-1251 bytes that are no UTF-8, as a file copied from an old disk may carry. Qt
     // cannot name such a file, so it leaves it out of a listing rather than offer what it could
@@ -556,7 +560,7 @@ void tst_robust_store::nameThatIsNoTextIsLeftAlone()
 void tst_robust_store::fiftyMegabyteDayFileRoundTrips()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString path = dir.filePath(dayFileName(1, today));
     QByteArray alphabet(64, Qt::Uninitialized);
     std::iota(alphabet.begin(), alphabet.end(), char(0xc0)); // А to я
@@ -578,8 +582,13 @@ void tst_robust_store::fiftyMegabyteDayFileRoundTrips()
 
 void tst_robust_store::hundredThousandDayFilesAreCountedAndNumbered()
 {
+#ifdef Q_OS_WIN
+    // Wine looks a new name up in the whole folder, case by case: the files alone take an hour.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("Wine makes a hundred thousand files in quadratic time");
+#endif
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     // Made on a tmpfs where one can be had: a hundred thousand files are slow to make on disk.
     const SmallDisk disk(dir.path(), "64m");
     const int count = 100000;
@@ -616,7 +625,7 @@ void tst_robust_store::archiveFolderIsUsedAsSpelledOnDisk()
 {
     QFETCH(QString, spelling);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString folder = QStringLiteral("date/%1/archive").arg(spelling);
     QVERIFY(QDir(dir.path()).mkpath(folder));
     writeBytes(dir.filePath(folder + QLatin1Char('/') + dayFileName(1, today)), "old\r\n");

@@ -83,7 +83,7 @@ void tst_shell::cleanup()
 void tst_shell::showLoadsAFreshScreenAfterClose()
 {
     ProgramFixture program;
-    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     for (int visit = 0; visit < 3; ++visit) {
         QWidget *menu = program.Show(QStringLiteral("Form1"));
         QVERIFY(menu && menu->isVisible());
@@ -197,7 +197,7 @@ void tst_shell::closeBoxAsksOnlyForTypedTextNotSaved()
     QVERIFY(text);
     QVERIFY2(
         text->Text().contains(QString(typed).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))),
-        qPrintable(text->Text()));
+        qUtf8Printable(text->Text()));
     QCOMPARE(program.quits, 0);
 
     // "Да" ends the program as the close box always did, writing nothing.
@@ -332,7 +332,7 @@ void tst_shell::coloursAreTheLightOnesWhateverTheTheme()
     const QColor disabled = palette.color(QPalette::Disabled, QPalette::Text);
     QVERIFY(disabled != palette.color(QPalette::Active, QPalette::Text));
     QVERIFY2(contrast(disabled, bgr(0x00C0FFFF)) >= 4.5,
-             qPrintable(QString::number(contrast(disabled, bgr(0x00C0FFFF)))));
+             qUtf8Printable(QString::number(contrast(disabled, bgr(0x00C0FFFF)))));
 }
 
 void tst_shell::freshItemsShowTheBaseColour_data()

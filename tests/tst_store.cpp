@@ -66,7 +66,7 @@ void tst_store::newDayFileIsNumberedAfterTheCount()
     QFETCH(int, count);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     for (int n = 1; n <= count; ++n)
         writeBytes(dir.filePath(dayFileName(n, QStringLiteral("01.04.2012"))), "x\r\n");
 
@@ -98,7 +98,7 @@ void tst_store::targetIsTodaysFileWhenItExists()
     QFETCH(QString, expected);
     QFETCH(bool, exists);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     for (const QString &name : files)
         writeBytes(dir.filePath(name), "x\r\n");
     const Target target = chooseTarget(dir.path(), listFiles(dir.path()).names.size(), today);
@@ -155,7 +155,7 @@ void tst_store::textIsComposedOrRefused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, unencodable);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString archive = dir.filePath(QStringLiteral("notes/archive"));
     QVERIFY(QDir().mkpath(archive));
     const QString path = archive + QStringLiteral("/day");
@@ -196,7 +196,7 @@ void tst_store::webPageAddressIsReadAsWritten()
     QFETCH(QByteArray, settings);
     QFETCH(QString, url);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     if (!settings.isEmpty()) {
         writeBytes(settingsFile(dir.path()), settings);
     } else {
@@ -213,7 +213,7 @@ void tst_store::webPageAddressIsReadAsWritten()
 void tst_store::listingSkipsHiddenFilesAndFolders()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     writeBytes(dir.filePath(QStringLiteral("002. 02.04.2012")), "b");
     writeBytes(dir.filePath(QStringLiteral("001. 01.04.2012")), "a");
     writeBytes(dir.filePath(QStringLiteral(".hidden")), "h");
@@ -249,7 +249,7 @@ void tst_store::listingSortsNamesByTheirSmallLetters()
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     for (const QString &name : std::as_const(names))
         writeBytes(dir.filePath(name), "x\r\n");
     const Listing listing = listFiles(dir.path());
@@ -260,7 +260,7 @@ void tst_store::listingSortsNamesByTheirSmallLetters()
 void tst_store::listingAMissingFolderFails()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const Listing listing = listFiles(archiveFolder(dir.path()));
     QVERIFY(!listing.ok);
     QVERIFY(listing.failure.path.endsWith(QDir::toNativeSeparators("date/notes/archive")));
@@ -269,7 +269,7 @@ void tst_store::listingAMissingFolderFails()
 void tst_store::archiveFolderIsFoundWhateverItsCase()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("date/NOTES/Archive")));
     QCOMPARE(archiveFolder(dir.path()), dir.filePath(QStringLiteral("date/NOTES/Archive")));
     QCOMPARE(resolveCaseless(dir.path(), QStringLiteral("date/notes/archive")),
