@@ -23,6 +23,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <string>
+
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -69,9 +77,107 @@ struct TerminalRun
 };
 
 // The program with its input on a terminal: each line is typed once its prompt stands.
+#ifdef Q_OS_WIN
+// The text of the console this process is attached to, row by row.
+QString consoleScreen()
+{
+    const HANDLE out = CreateFileW(L"CONOUT$",
+                                   GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr,
+                                   OPEN_EXISTING,
+                                   0,
+                                   nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    QString screen;
+    if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info)) {
+        std::wstring row(std::size_t(info.dwSize.X), L' ');
+        for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+            DWORD got = 0;
+            ReadConsoleOutputCharacterW(out, row.data(), DWORD(row.size()), {0, y}, &got);
+            screen += QString::fromWCharArray(row.data(), int(got)) + u'\n';
+        }
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    return screen;
+}
+
+// Types text into the attached console as key presses; a line break is the Return key.
+void typeIntoConsole(const QString &text)
+{
+    const HANDLE in = CreateFileW(L"CONIN$",
+                                  GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr,
+                                  OPEN_EXISTING,
+                                  0,
+                                  nullptr);
+    for (const QChar c : text) {
+        INPUT_RECORD keys[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            keys[k].EventType = KEY_EVENT;
+            keys[k].Event.KeyEvent.bKeyDown = k == 0;
+            keys[k].Event.KeyEvent.wRepeatCount = 1;
+            keys[k].Event.KeyEvent.wVirtualKeyCode = c == u'\n' ? VK_RETURN : 0;
+            keys[k].Event.KeyEvent.uChar.UnicodeChar = c == u'\n' ? L'\r' : wchar_t(c.unicode());
+        }
+        DWORD written = 0;
+        WriteConsoleInputW(in, keys, 2, &written);
+    }
+    CloseHandle(in);
+}
+#endif
+
 TerminalRun runOnTerminal(const QStringList &arguments, const QList<QByteArray> &lines)
 {
-#ifndef Q_OS_UNIX
+#if defined(Q_OS_WIN)
+    // The program in a console of its own, typed into as a user types; the screen shows what it
+    // echoed, and its prompts and messages, which go to the console too.
+    QStringList words{QDir::toNativeSeparators(QStringLiteral(LUMIDARY_PASSWD))};
+    words += arguments;
+    for (QString &word : words)
+        word = u'"' + word + u'"';
+    std::wstring commandLine = words.join(u' ').toStdWString();
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(nullptr,
+                        commandLine.data(),
+                        nullptr,
+                        nullptr,
+                        FALSE,
+                        CREATE_NEW_CONSOLE,
+                        nullptr,
+                        nullptr,
+                        &startup,
+                        &started))
+        return {};
+    CloseHandle(started.hThread);
+    TerminalRun run;
+    FreeConsole();
+    QDeadlineTimer deadline(30000);
+    bool attached = false;
+    while (!(attached = AttachConsole(started.dwProcessId)) && !deadline.hasExpired())
+        QThread::msleep(10);
+    for (qsizetype typed = 0; attached && typed < lines.size(); ++typed) {
+        while (consoleScreen().count(u": ") <= typed && !deadline.hasExpired())
+            QThread::msleep(10);
+        typeIntoConsole(QString::fromUtf8(lines.at(typed)));
+    }
+    if (WaitForSingleObject(started.hProcess, 60000) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        if (GetExitCodeProcess(started.hProcess, &code))
+            run.exitCode = int(code);
+    }
+    CloseHandle(started.hProcess);
+    if (attached) {
+        run.err = consoleScreen();
+        run.echoed = run.err.toUtf8();
+        FreeConsole();
+    }
+    return run;
+#elif !defined(Q_OS_UNIX)
     Q_UNUSED(arguments)
     Q_UNUSED(lines)
     return {};
@@ -218,26 +324,31 @@ void tst_passwd::takesTheLineAsTyped()
 
 void tst_passwd::readsTwiceUnseenFromATerminal_data()
 {
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("again");
     QTest::addColumn<bool>("set");
-    QTest::newRow("the same twice") << QByteArray("tty-pw9\n") << true;
-    QTest::newRow("a different second") << QByteArray("tty-pw8\n") << false;
+    QTest::newRow("the same twice") << "tty-pw9" << QByteArray("tty-pw9\n") << true;
+    QTest::newRow("a different second") << "tty-pw9" << QByteArray("tty-pw8\n") << false;
+    QTest::newRow("Cyrillic letters") << "сезам-1" << QByteArray("сезам-1\n") << true;
 }
 
 void tst_passwd::readsTwiceUnseenFromATerminal()
 {
+    QFETCH(QString, password);
     QFETCH(QByteArray, again);
     QFETCH(bool, set);
-#ifndef Q_OS_UNIX
-    QSKIP("needs a pseudo-terminal");
+#if !defined(Q_OS_UNIX) && !defined(Q_OS_WIN)
+    QSKIP("needs a pseudo-terminal or a console");
 #endif
     ProgramFixture program;
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
-    const TerminalRun run = runOnTerminal(settingsOption(program), {"tty-pw9\n", again});
+    const TerminalRun run
+        = runOnTerminal(settingsOption(program), {password.toUtf8() + '\n', again});
     QCOMPARE(run.exitCode, set ? 0 : 1);
-    QVERIFY2(!run.echoed.contains("tty-pw"), run.echoed.constData());
+    QVERIFY2(!run.echoed.contains(password.toUtf8()) && !run.echoed.contains(again.trimmed()),
+             run.echoed.constData());
     QVERIFY2(run.err.contains(QStringLiteral("Ещё раз: ")), qUtf8Printable(run.err));
-    QCOMPARE(accepts(program, QStringLiteral("tty-pw9")), set);
+    QCOMPARE(accepts(program, password), set);
     if (!set) {
         QVERIFY2(run.err.contains(QStringLiteral("не совпадают")), qUtf8Printable(run.err));
         QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);

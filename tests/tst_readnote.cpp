@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <QToolTip>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace shell;
 
 namespace {
@@ -107,6 +111,14 @@ void tst_readnote::opensWithTheFolderListedAndNothingSelected()
     program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
     program.writeFile(QStringLiteral("date/notes/archive/readme"), "not a day\r\n");
     program.writeFile(QStringLiteral("date/notes/archive/.hidden"), "x");
+#ifdef Q_OS_WIN
+    // Here a file is hidden by its mark, not by its name.
+    QVERIFY(SetFileAttributesW(
+        QDir::toNativeSeparators(program.path(QStringLiteral("date/notes/archive/.hidden")))
+            .toStdWString()
+            .c_str(),
+        FILE_ATTRIBUTE_HIDDEN));
+#endif
     QDir(program.archive()).mkdir(QStringLiteral("010. folder"));
 
     QWidget *reader = program.Show(QStringLiteral("readnote"));

@@ -14,13 +14,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <cstdio>
+#include <memory>
+#endif
 #ifdef Q_OS_LINUX
 #include "SystemCalls.h"
 #endif
 
 using namespace store;
 
-#ifdef Q_OS_UNIX
 namespace {
 
 const QString today = QStringLiteral("02.04.2012");
@@ -72,10 +78,12 @@ int generationOf(const QByteArray &bytes)
     return ok ? n : -1;
 }
 
+#ifdef Q_OS_UNIX
 struct Saver
 {
     pid_t pid = -1;
     int acks = -1;
+    bool started() const { return pid > 0; }
 };
 
 const int started = -1;
@@ -125,6 +133,106 @@ int lastReported(const Saver &saver, int last, bool *killed)
     return last;
 }
 
+bool waitUntilStarted(const Saver &saver)
+{
+    int first = 0;
+    return read(saver.acks, &first, sizeof first) == ssize_t(sizeof first) && first == started;
+}
+
+void killSaver(const Saver &saver)
+{
+    ::kill(saver.pid, SIGKILL);
+}
+
+void pauseFor(qint64 microseconds)
+{
+    usleep(useconds_t(microseconds));
+}
+#endif
+
+#ifdef Q_OS_WIN
+const char saverOption[] = "--save-generations";
+const int started = -1;
+
+// The test program started again as a process that reports that it started, then saves
+// generation first, first + 1, ... and reports each finished save, a line each.
+int saveGenerations(const QString &path, int first)
+{
+    std::printf("%d\n", started);
+    std::fflush(stdout);
+    for (int n = first; n < first + 1000; ++n) {
+        const SaveResult saved = save(path, generation(n));
+        if (!saved.ok) {
+            std::fprintf(stderr,
+                         "save %d failed: kind %d, error %d %s\n",
+                         n,
+                         int(saved.failure.kind),
+                         saved.failure.error,
+                         qUtf8Printable(saved.failure.reason));
+            return 2;
+        }
+        std::printf("%d\n", n);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+struct Saver
+{
+    std::shared_ptr<QProcess> process;
+    bool started() const { return bool(process); }
+};
+
+Saver startSaver(const QString &path, int first)
+{
+    auto process = std::make_shared<QProcess>();
+    process->start(QCoreApplication::applicationFilePath(),
+                   {QLatin1String(saverOption), path, QString::number(first)});
+    if (!process->waitForStarted(30000))
+        return {};
+    return {process};
+}
+
+// A new process takes long to start here: the kill is timed from its first line.
+bool waitUntilStarted(const Saver &saver)
+{
+    while (!saver.process->canReadLine()) {
+        if (!saver.process->waitForReadyRead(30000))
+            return false;
+    }
+    return saver.process->readLine().trimmed().toInt() == started;
+}
+
+void killSaver(const Saver &saver)
+{
+    // TerminateProcess: no handler of the program runs.
+    saver.process->kill();
+}
+
+int lastReported(const Saver &saver, int last, bool *killed)
+{
+    *killed = saver.process->waitForFinished(30000)
+              && saver.process->exitStatus() == QProcess::CrashExit;
+    const QList<QByteArray> lines = saver.process->readAllStandardOutput().split('\n');
+    // The last line may be cut short by the kill; only whole lines count.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const int n = lines.at(i).trimmed().toInt();
+        if (n != started)
+            last = n;
+    }
+    return last;
+}
+
+// Sleep() keeps to the system's timer ticks; a kill must fall anywhere within a save.
+void pauseFor(qint64 microseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.nsecsElapsed() / 1000 < microseconds) {
+    }
+}
+#endif
+
 // The file holds one whole generation: the one last reported, or the next one, whose save may
 // have finished without being reported. Returns it, or -1 after a failed check.
 int checkWhole(const QString &folder, const QString &name, int reported)
@@ -145,7 +253,6 @@ int checkWhole(const QString &folder, const QString &name, int reported)
 }
 
 } // namespace
-#endif
 
 class tst_robust_crash : public QObject
 {
@@ -162,9 +269,6 @@ private slots:
 
 void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("needs fork() and SIGKILL");
-#else
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString name = dayFileName(1, today);
@@ -183,12 +287,11 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
     // A loaded machine stretches the saves past the kills; more kills then make up for it.
     for (int kill = 0; kill < 200 || (changes < 50 && kill < 1000); ++kill) {
         const Saver saver = startSaver(path, last + 1);
-        QVERIFY(saver.pid > 0);
+        QVERIFY(saver.started());
         // Timed from the child's start, not from the fork, which a busy machine may delay.
-        int first = 0;
-        QCOMPARE(read(saver.acks, &first, sizeof first), ssize_t(sizeof first));
-        usleep(useconds_t(random.bounded(saveMicroseconds * 2)));
-        ::kill(saver.pid, SIGKILL);
+        QVERIFY(waitUntilStarted(saver));
+        pauseFor(random.bounded(saveMicroseconds * 2));
+        killSaver(saver);
         bool killed = false;
         const int reported = lastReported(saver, last, &killed);
         QVERIFY2(killed, "the saving process stopped by itself");
@@ -202,7 +305,6 @@ void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
     // Most kills must meet a save at work, not a process still starting.
     QVERIFY2(changes >= 50,
              qUtf8Printable(QStringLiteral("only %1 kills after a save").arg(changes)));
-#endif
 }
 
 void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent_data()
@@ -354,5 +456,18 @@ void tst_robust_crash::lockOfAKilledCopyIsTakenOver()
 #endif
 }
 
+#ifdef Q_OS_WIN
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String(saverOption))
+        return saveGenerations(arguments.at(2), arguments.at(3).toInt());
+    tst_robust_crash test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#else
 QTEST_GUILESS_MAIN(tst_robust_crash)
+#endif
 #include "tst_robust_crash.moc"

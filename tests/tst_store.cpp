@@ -11,6 +11,11 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_WIN
+#include <utility>
+
+#include <windows.h>
+#endif
 
 using namespace store;
 
@@ -216,7 +221,18 @@ void tst_store::listingSkipsHiddenFilesAndFolders()
     QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     writeBytes(dir.filePath(QStringLiteral("002. 02.04.2012")), "b");
     writeBytes(dir.filePath(QStringLiteral("001. 01.04.2012")), "a");
+#ifdef Q_OS_WIN
+    // Hidden and system are marks of a file here, whatever its name.
+    const std::pair<const char *, DWORD> marked[]
+        = {{"hidden", FILE_ATTRIBUTE_HIDDEN}, {"system", FILE_ATTRIBUTE_SYSTEM}};
+    for (const auto &[name, mark] : marked) {
+        const QString path = dir.filePath(QLatin1String(name));
+        writeBytes(path, "h");
+        QVERIFY(SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), mark));
+    }
+#else
     writeBytes(dir.filePath(QStringLiteral(".hidden")), "h");
+#endif
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("000. folder")));
     const Listing listing = listFiles(dir.path());
     QVERIFY(listing.ok);
