@@ -33,3 +33,6 @@ small=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
     -draw 'line 22,38 46,38' -draw 'line 22,46 38,46' -stroke none \
     -fill '#c0392b' -draw 'rectangle 42,4 48,24' \
     lumidary.png
+
+# The same icon for the Windows program file, in the sizes Explorer asks for.
+"$im" lumidary.png -define icon:auto-resize=64,48,32,16 lumidary.ico
