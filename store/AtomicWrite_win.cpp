@@ -181,14 +181,24 @@ QString followLinks(const QString &path)
     return fromNative(final.c_str());
 }
 
-// Staged files wait in a hidden folder beside the target: nothing in there is a file of the
-// target's folder, so a kill mid-save leaves nothing a listing counts. The staged file itself
-// must not be hidden, as that mark would go along with it into its place.
-const wchar_t stagingFolderName[] = L".lumidary-saving";
-
-std::wstring stagingFolder(const QString &targetFolder)
+// A staged file waits in a hidden folder of its own beside the target: nothing in there is a
+// file of the target's folder, so a kill mid-save leaves nothing a listing counts. The staged
+// file itself must not be hidden, as the mark would go along with it into its place. One folder
+// per save, so no other copy of the program can take it away in the middle.
+bool makeStagingFolder(const QString &targetFolder, QString *made)
 {
-    return nativePath(targetFolder) + L'\\' + stagingFolderName;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *made = targetFolder + QStringLiteral("/.lumidary-saving.")
+                + QString::number(QRandomGenerator::global()->generate64(), 36);
+        const std::wstring name = nativePath(*made);
+        if (CreateDirectoryW(name.c_str(), nullptr)) {
+            SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -273,32 +283,20 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
             keep = FILE_ATTRIBUTE_NORMAL;
     }
 
-    const QString folder = QFileInfo(target).path();
-    const std::wstring staging = stagingFolder(folder);
-    const std::wstring name = QFileInfo(target).fileName().toStdWString();
-    std::wstring stagingName;
-    HANDLE created = INVALID_HANDLE_VALUE;
-    // Another copy of the program may take the staging folder away between our creating it and
-    // our file in it; then it is made again.
-    for (int attempt = 0; attempt < 8 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        if (CreateDirectoryW(staging.c_str(), nullptr))
-            SetFileAttributesW(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
-        else if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return fail(lastFailure(path));
-        stagingName
-            = staging + L'\\' + name + L'.'
-              + QString::number(QRandomGenerator::global()->generate64(), 36).toStdWString();
-        created = CreateFileW(
-            stagingName.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, keep, nullptr);
-        if (created == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_EXISTS)
-                return fail(systemFailure(path, error));
-        }
+    QString stagingFolder;
+    if (!makeStagingFolder(QFileInfo(target).path(), &stagingFolder))
+        return fail(lastFailure(path));
+    const std::wstring staging = nativePath(stagingFolder);
+    const std::wstring stagingName
+        = nativePath(stagingFolder + QLatin1Char('/') + QFileInfo(target).fileName());
+    const HANDLE created
+        = CreateFileW(stagingName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, keep, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        RemoveDirectoryW(staging.c_str());
+        return fail(systemFailure(path, error));
     }
     Handle file(created);
-    if (!file.isValid())
-        return fail(lastFailure(path));
     const auto abandon = [&](DWORD error) {
         file.close();
         DeleteFileW(stagingName.c_str());
@@ -327,7 +325,6 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
         RemoveDirectoryW(staging.c_str());
         return fail(systemFailure(path, error));
     }
-    // Fails while another copy is saving in the same folder; the last one out takes it away.
     RemoveDirectoryW(staging.c_str());
     result.ok = true;
     return result;

@@ -265,6 +265,7 @@ private slots:
     void failingCallFailsTheSaveAndKeepsTheOldFile_data();
     void failingCallFailsTheSaveAndKeepsTheOldFile();
     void lockOfAKilledCopyIsTakenOver();
+    void twoCopiesSavingInOneFolderBothSucceed();
 };
 
 void tst_robust_crash::killedSaveLeavesTheOldOrTheNewContent()
@@ -453,6 +454,31 @@ void tst_robust_crash::lockOfAKilledCopyIsTakenOver()
     QCOMPARE(QDir(dir.filePath(QStringLiteral("date/notes")))
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"archive"});
+#endif
+}
+
+void tst_robust_crash::twoCopiesSavingInOneFolderBothSucceed()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows stages a save in a folder beside the file");
+#else
+    // Each save makes a staging folder beside the file and takes it away after: two copies of
+    // the program at work in one folder must not take away each other's.
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    const QString first = dayFileName(1, today);
+    const QString second = dayFileName(2, today);
+    const Saver one = startSaver(dir.filePath(first), 0);
+    const Saver other = startSaver(dir.filePath(second), 0);
+    QVERIFY(one.started() && other.started());
+    for (const Saver *saver : {&one, &other}) {
+        QVERIFY(saver->process->waitForFinished(300000));
+        QCOMPARE(saver->process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(saver->process->exitCode(), 0);
+    }
+    QCOMPARE(listFiles(dir.path()).names, (QStringList{first, second}));
+    QCOMPARE(readBytes(dir.filePath(first)), generationBytes(999));
+    QCOMPARE(readBytes(dir.filePath(second)), generationBytes(999));
 #endif
 }
 
