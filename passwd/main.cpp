@@ -58,13 +58,21 @@ int main(int argc, char *argv[])
         QStringLiteral("Задаёт пароль доступа к ежедневнику Lumidary.\n"
                        "С терминала новый пароль читается дважды, без отображения; иначе одной "
                        "строкой со стандартного ввода."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption settingsOption(
         {QStringLiteral("s"), QStringLiteral("settings")},
         QStringLiteral("Файл настроек; без этого ключа lumidary.ini рядом с этой программой."),
         QStringLiteral("файл"));
     parser.addOption(settingsOption);
-    parser.process(app);
+    // Not process(): Qt would print the help and its errors in the system's code page, which a
+    // Windows console does not show.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return refuse(QCoreApplication::applicationName() + QStringLiteral(": ")
+                      + parser.errorText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        terminal::writeText(stdout, qUtf8Printable(parser.helpText()));
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         return refuse(QStringLiteral("Лишний аргумент: %1\n\n%2")
                           .arg(parser.positionalArguments().first(), parser.helpText()));

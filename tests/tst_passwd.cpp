@@ -242,6 +242,7 @@ private slots:
     void refusesAPasswordTheBoxCannotTake_data();
     void refusesAPasswordTheBoxCannotTake();
     void findsTheSettingsBesideItself();
+    void helpAndErrorsArePrintedLegibly();
     void leavesSettingsThatAreNoFileUntouched_data();
     void leavesSettingsThatAreNoFileUntouched();
     void failedWriteLeavesTheSettingsAndSaysSo();
@@ -381,6 +382,18 @@ void tst_passwd::refusesAPasswordTheBoxCannotTake()
     QVERIFY2(run.err.contains(why), qUtf8Printable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qUtf8Printable(run.err));
     QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
+}
+
+void tst_passwd::helpAndErrorsArePrintedLegibly()
+{
+    const Run help = runPasswd({QStringLiteral("--help")}, {});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.contains(QStringLiteral("Задаёт пароль доступа к ежедневнику Lumidary.")),
+             qUtf8Printable(help.out));
+    QVERIFY2(help.out.contains(QStringLiteral("Файл настроек")), qUtf8Printable(help.out));
+    const Run wrong = runPasswd({QStringLiteral("--no-such-option")}, "pw42\n");
+    QCOMPARE(wrong.exitCode, 1);
+    QVERIFY2(wrong.err.contains(QStringLiteral("no-such-option")), qUtf8Printable(wrong.err));
 }
 
 void tst_passwd::findsTheSettingsBesideItself()
