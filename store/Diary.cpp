@@ -1,12 +1,11 @@
 #include "Diary.h"
 
 #include "CodePage.h"
+#include "DiaryLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QStorageInfo>
 
 #include <cerrno>
 
@@ -32,62 +31,10 @@ namespace {
 
 const QLatin1String crLf("\r\n");
 
-// Long enough for another copy to put even the largest day file in place; a copy that hangs
-// holding the lock then costs a failed save, not a program that never answers.
-constexpr int lockWaitMilliseconds = 10000;
-
 QString inFolder(const QString &folder, const QString &name)
 {
     return folder + QLatin1Char('/') + name;
 }
-
-// The lock every copy takes before it reads a file it is about to replace. It lies in date/notes,
-// beside the archive and never in it: the reader lists every file there. A copy that was killed
-// leaves its lock behind; QLockFile sees that its process is gone and takes it over.
-class DiaryLock
-{
-public:
-    explicit DiaryLock(const QString &notesFolder)
-        : m_folder(notesFolder)
-        , m_lock(inFolder(notesFolder, QStringLiteral(".lock")))
-    {}
-
-    // Empty when taken; otherwise why not, as a failure to save the file at path.
-    Failure take(const QString &path)
-    {
-        if (m_lock.tryLock(0))
-            return {};
-        if (m_lock.error() == QLockFile::LockFailedError) {
-            if (seams::waitingForLock)
-                seams::waitingForLock();
-            if (m_lock.tryLock(lockWaitMilliseconds))
-                return {};
-        }
-        if (m_lock.error() == QLockFile::LockFailedError)
-            return failureAt(path, Failure::Busy);
-        // QLockFile keeps the system's error to itself; the folder tells what it most likely was.
-        const QFileInfo folder(m_folder);
-        if (!folder.isDir())
-            return failureAt(path, Failure::NoSuchFolder);
-        const QStorageInfo disk(m_folder);
-        if (disk.isReadOnly())
-            return failureAt(path, Failure::SystemError, EROFS);
-        if (disk.bytesAvailable() < 4096)
-            return failureAt(path, Failure::SystemError, ENOSPC);
-        if (!folder.isWritable())
-            return failureAt(path, Failure::SystemError, EACCES);
-        Failure failure = failureAt(path, Failure::SystemError);
-        failure.reason = QStringLiteral("не удалось создать файл %1")
-                             .arg(QDir::toNativeSeparators(m_lock.fileName()));
-        return failure;
-    }
-
-    void release() { m_lock.unlock(); }
-
-private:
-    QString m_folder;
-    QLockFile m_lock;
-};
 
 // What a file holds at the moment; a file that is not there is no failure.
 struct Current
