@@ -1,8 +1,8 @@
 #include "Terminal.h"
 
-#include "shell/Messages.h"
 #include "store/Password.h"
 #include "store/Settings.h"
+#include "wording/Messages.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
-#include "shell/Messages.h"
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
+#include "wording/Messages.h"
 
 #include <QLabel>
 #include <QTextDocument>

@@ -4,10 +4,10 @@
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/MenuLabels.h"
-#include "shell/Messages.h"
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
+#include "wording/Messages.h"
 
 #include <QTextDocument>
 

@@ -1,12 +1,12 @@
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
-#include "shell/Messages.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
 #include "store/Password.h"
 #include "store/Settings.h"
+#include "wording/Messages.h"
 
 #include <QApplication>
 #include <QDate>

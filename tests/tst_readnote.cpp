@@ -2,11 +2,11 @@
 
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
-#include "shell/Messages.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
 #include "store/Settings.h"
+#include "wording/Messages.h"
 
 #include <QApplication>
 #include <QDir>
