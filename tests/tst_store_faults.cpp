@@ -242,6 +242,15 @@ QByteArray rowName(SavePath path, const std::vector<Fault> &faults)
 const int errors[] = {EIO, ESTALE, EINTR, ENOSPC, EDQUOT, EPERM};
 #endif
 
+// How the rows of the table ended, for its closing line.
+struct Ends
+{
+    int saved = 0;
+    int unchanged = 0;
+    int writtenAfterAll = 0;
+};
+Ends ends;
+
 } // namespace
 
 class tst_store_faults : public QObject
@@ -250,6 +259,7 @@ class tst_store_faults : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void everyFailingCallLeavesTheFileUnchangedOrWhole_data();
     void everyFailingCallLeavesTheFileUnchangedOrWhole();
     void failedExistenceCheckIsNoMissingFile_data();
@@ -268,6 +278,16 @@ void tst_store_faults::initTestCase()
 {
     passwordHash() = hashPassword(QStringLiteral("654321"));
     QVERIFY(!passwordHash().isEmpty());
+}
+
+void tst_store_faults::cleanupTestCase()
+{
+    if (ends.saved + ends.unchanged + ends.writtenAfterAll > 0)
+        qInfo("failing calls: %d saves done, %d failed with the file unchanged, %d failed with the "
+              "file written whole",
+              ends.saved,
+              ends.unchanged,
+              ends.writtenAfterAll);
 }
 
 void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole_data()
@@ -340,7 +360,9 @@ void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole()
     QCOMPARE(after, others);
     if (outcome.ok || outcome.failure.written) {
         QVERIFY2(now == whole.value(doneTarget), "reported written, but not the new content");
+        ++(outcome.ok ? ends.saved : ends.writtenAfterAll);
     } else {
+        ++ends.unchanged;
         QVERIFY2(
             now == before.value(target, "<missing>"),
             qPrintable(
