@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -229,6 +230,15 @@ extern "C" int unlink(const char *path) noexcept
     if (syscalls::strikes("unlink", true, path))
         return -1;
     return real(path);
+}
+
+// The diary's lock holds its file with flock().
+extern "C" int flock(int fd, int operation) noexcept
+{
+    static const auto real = syscalls::next<int (*)(int, int)>("flock");
+    if (syscalls::strikes("flock", false))
+        return -1;
+    return real(fd, operation);
 }
 
 // The calls below only ask or open: they count whatever their file, as existence checks, reads

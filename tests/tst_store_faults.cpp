@@ -86,6 +86,7 @@ struct Diary
     }
 };
 
+#ifdef Q_OS_LINUX
 struct Outcome
 {
     bool ok = false;
@@ -142,7 +143,19 @@ Outcome runSave(SavePath path, const Diary &diary)
     return outcome;
 }
 
-#ifdef Q_OS_LINUX
+QtMessageHandler testsHandler = nullptr;
+
+// Qt's lock warns when a failing call keeps it from removing its file; the table makes it fail
+// on purpose.
+void dropLockWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.contains(QLatin1String("lock file"))
+            || message.startsWith(QLatin1String("setNativeLocks"))))
+        return;
+    testsHandler(type, context, message);
+}
+
 struct Fault
 {
     std::string call;
@@ -348,9 +361,11 @@ void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole()
     const QString doneTarget = done.target(savePath);
     const bool existed = before.contains(target);
 
+    testsHandler = qInstallMessageHandler(dropLockWarnings);
     arm(parsePlan(plan));
     const Outcome outcome = runSave(savePath, diary);
     syscalls::disarm();
+    qInstallMessageHandler(testsHandler);
 
     QVERIFY(!outcome.asked);
     QMap<QString, QByteArray> after = diary.files();
