@@ -179,8 +179,10 @@ Rewrite replaceText(const QString &notesFolder,
 
 #ifdef Q_OS_UNIX
 // Only what is a regular file behind its links is a day file: a pipe would hang the reader, a
-// device read without end. The entry's own type saves a stat() for nearly every name.
-bool isListedFile(int folder, const dirent *entry)
+// device read without end. The entry's own type saves a stat() for nearly every name. A link
+// that leads nowhere (or nowhere readable) is no day file; a look that failed otherwise sets
+// *error, since leaving the name out would count the diary short.
+bool isListedFile(int folder, const dirent *entry, int *error)
 {
     struct stat info;
     switch (entry->d_type) {
@@ -188,7 +190,11 @@ bool isListedFile(int folder, const dirent *entry)
         return true;
     case DT_LNK:
     case DT_UNKNOWN:
-        return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        if (fstatat(folder, entry->d_name, &info, 0) == 0)
+            return S_ISREG(info.st_mode);
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && errno != EACCES)
+            *error = errno;
+        return false;
     default:
         return false;
     }
@@ -351,8 +357,17 @@ Listing listFiles(const QString &folder)
             }
             break;
         }
-        if (entry->d_name[0] == '.' || !isListedFile(dirfd(dir), entry))
+        if (entry->d_name[0] == '.')
             continue;
+        int error = 0;
+        if (!isListedFile(dirfd(dir), entry, &error)) {
+            if (error == 0)
+                continue;
+            closedir(dir);
+            result.ok = false;
+            result.failure = failureAt(folder, Failure::SystemError, error);
+            return result;
+        }
         const QByteArrayView bytes(entry->d_name);
         QString name;
         QString key;

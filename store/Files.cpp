@@ -102,7 +102,14 @@ SaveResult save(const QString &path, const QString &text)
         result.failure.existed = probe(path).state != Presence::Absent;
         return result;
     }
-    return writeFile(path, encode(composed + crLf));
+    const QByteArray bytes = encode(composed + crLf);
+    SaveResult refused;
+    refused.failure = tooLargeToSave(path, bytes.size());
+    if (!refused.failure.isEmpty()) {
+        refused.failure.existed = probe(path).state != Presence::Absent;
+        return refused;
+    }
+    return writeFile(path, bytes);
 }
 
 QString crLfBreaks(const QString &text)

@@ -432,8 +432,10 @@ void tst_store_faults::failedExistenceCheckIsNoMissingFile()
 void tst_store_faults::failedListingIsNoShortList_data()
 {
     QTest::addColumn<int>("skip");
-    QTest::newRow("first read of the folder") << 0;
-    QTest::newRow("third read of the folder") << 2;
+    QTest::addColumn<QByteArray>("call");
+    QTest::newRow("first read of the folder") << 0 << QByteArray("readdir");
+    QTest::newRow("third read of the folder") << 2 << QByteArray("readdir");
+    QTest::newRow("a link not followed") << 0 << QByteArray("fstatat");
 }
 
 void tst_store_faults::failedListingIsNoShortList()
@@ -442,11 +444,14 @@ void tst_store_faults::failedListingIsNoShortList()
     QSKIP("needs the C library's calls to be interposed");
 #else
     QFETCH(int, skip);
+    QFETCH(QByteArray, call);
     const Diary diary;
     QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
     for (int n = 2; n < 100; ++n)
         writeBytes(diary.archive() + u'/' + dayFileName(n, QStringLiteral("03.04.2012")), "x\r\n");
-    syscalls::alsoFail("readdir", EIO, skip);
+    QVERIFY(
+        QFile::link(diary.archive() + u'/' + day, diary.archive() + QStringLiteral("/100. link")));
+    syscalls::alsoFail(call.constData(), EIO, skip);
     const Listing listing = listFiles(diary.archive());
     syscalls::disarm();
     QVERIFY(!listing.ok);
