@@ -1,7 +1,7 @@
 #include "Files.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,24 +31,92 @@ auto retryOnInterrupt(Call call)
 }
 
 // The file a link leads to, so that saving through a link replaces its target and keeps the link.
-QString followLinks(const QString &path)
+// Empty, with errno set, when a link could not be read.
+QByteArray followLinks(const QByteArray &path)
 {
-    QString at = path;
+    QByteArray at = path;
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(at);
-        if (!info.isSymLink())
+        struct stat info;
+        if (retryOnInterrupt([&] { return ::lstat(at.constData(), &info); }) != 0)
+            return errno == ENOENT ? at : QByteArray();
+        if (!S_ISLNK(info.st_mode))
             return at;
-        at = info.symLinkTarget();
+        QByteArray target(qMax<qsizetype>(info.st_size, 255) + 1, Qt::Uninitialized);
+        const ssize_t got = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (got < 0)
+            return {};
+        if (got == target.size()) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        target.truncate(got);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = at.lastIndexOf('/');
+            if (slash >= 0)
+                target.prepend(at.left(slash + 1));
+        }
+        at = target;
     }
-    return at;
+    errno = ELOOP;
+    return {};
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A hidden name beside the target ending in six characters that mkostemp() or the caller fill
+// in. It adds eight bytes to the name; a name near the folder's limit is cut short, at a whole
+// character, so that the longest names the folder holds can be saved as well.
+QByteArray stagingPattern(const QByteArray &target)
+{
+    const QByteArray folder = folderOf(target);
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray name = target.mid(slash + 1);
+    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (limit <= 0 || limit > 4096)
+        limit = 255;
+    const qsizetype room = qsizetype(limit) - 8;
+    if (name.size() > room) {
+        qsizetype cut = qMax<qsizetype>(room, 0);
+        while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    return (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + name + ".XXXXXX";
+}
+
+// A second name for the old file, so that a plain rename over it can be taken back. Empty when
+// the file system has no such names for files; a failure to make one is reported in errno.
+QByteArray linkOldFile(const QByteArray &target, bool *failed)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray pattern = stagingPattern(target);
+    *failed = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = pattern;
+        for (qsizetype i = name.size() - 6; i < name.size(); ++i)
+            name[i] = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        if (::link(target.constData(), name.constData()) == 0)
+            return name;
+        if (errno == EEXIST)
+            continue;
+        // File systems without hard links (FAT, some network shares) save without a way back.
+        *failed = errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS;
+        return {};
+    }
+    *failed = true;
+    return {};
 }
 
 } // namespace
 
 bool exists(const QString &path)
 {
-    struct stat st;
-    return ::stat(nativePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const Presence presence = probe(path);
+    return presence.state == Presence::Failed || presence.regular;
 }
 
 ReadResult readFile(const QString &path)
@@ -101,26 +169,35 @@ ReadResult readFile(const QString &path)
 WriteResult writeFile(const QString &path, const QByteArray &bytes)
 {
     WriteResult result;
+    bool replacing = true;
     const auto fail = [&](Failure::Kind kind, int error = 0) {
         result.failure = failureAt(path, kind, error);
+        result.failure.existed = replacing;
         return result;
     };
 
-    const QString target = followLinks(path);
-    const QByteArray targetName = nativePath(target);
+    const QByteArray targetName = followLinks(nativePath(path));
+    if (targetName.isEmpty())
+        return fail(Failure::SystemError, errno);
     struct stat old;
-    const bool replacing = ::lstat(targetName.constData(), &old) == 0;
+    // Only "no such file" makes a new one: a failed look at the file is no proof that it is not
+    // there, and writing then would put the new bytes in place of the old ones unasked.
+    if (retryOnInterrupt([&] { return ::lstat(targetName.constData(), &old); }) != 0) {
+        if (errno != ENOENT)
+            return fail(Failure::SystemError, errno);
+        replacing = false;
+    }
     if (replacing && !S_ISREG(old.st_mode))
         return fail(Failure::NotRegularFile);
-    if (replacing && ::access(targetName.constData(), W_OK) != 0)
+    if (bytes.size() > maxFileSize)
+        return fail(Failure::TooLarge);
+    if (replacing && retryOnInterrupt([&] { return ::access(targetName.constData(), W_OK); }) != 0)
         return fail(Failure::SystemError, errno);
 
     // Staged beside the target under a fresh hidden name, created exclusively, so neither a kill
     // nor a planted link there can touch anything that the listing shows or that is not ours. The
     // new file starts as its owner's alone (0600).
-    const QFileInfo info(target);
-    QByteArray staging
-        = nativePath(info.path() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
+    QByteArray staging = stagingPattern(targetName);
     const int fd = retryOnInterrupt([&] { return ::mkostemp(staging.data(), O_CLOEXEC); });
     if (fd < 0)
         return fail(Failure::SystemError, errno);
@@ -157,9 +234,10 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
     if (::close(fd) != 0)
         return abandonStaged(errno);
 
-    // Swapped with the old file where the system can, so the old one is still at hand until the
-    // folder is on the disk too.
+    // Until the folder is on the disk too, the old file stays at hand under a second name: swapped
+    // with the staged one where the system can, else linked before a plain rename.
     bool swapped = false;
+    QByteArray kept;
 #ifdef RENAME_EXCHANGE
     if (replacing) {
         swapped
@@ -171,33 +249,65 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
             return abandonStaged(errno);
     }
 #endif
-    if (!swapped && std::rename(staging.constData(), targetName.constData()) != 0)
-        return abandonStaged(errno);
+    if (!swapped) {
+        if (replacing) {
+            bool failed = false;
+            kept = linkOldFile(targetName, &failed);
+            if (failed)
+                return abandonStaged(errno);
+        }
+        if (std::rename(staging.constData(), targetName.constData()) != 0) {
+            const int error = errno;
+            if (!kept.isEmpty())
+                ::unlink(kept.constData());
+            return abandonStaged(error);
+        }
+    }
+    // The staged name now holds the old file after a swap; the new one stands in the target.
+    const QByteArray &previous = swapped ? staging : kept;
 
     // The rename itself is only durable once the folder is. Where that fails, what stood there
     // before goes back, so that the disk shows what the failed save reports.
-    const int folder
-        = ::open(nativePath(info.path()).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
-    int syncError = 0;
+    const QByteArray folderName = folderOf(targetName);
+    const int folder = retryOnInterrupt(
+        [&] { return ::open(folderName.constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY); });
+    // A folder its owner may write but not read cannot be synced; that alone fails no save.
+    int syncError = folder < 0 && errno != EACCES && errno != EPERM ? errno : 0;
     if (folder >= 0) {
-        if (::fsync(folder) != 0 && errno != EINVAL)
+        if (retryOnInterrupt([&] { return ::fsync(folder); }) != 0 && errno != EINVAL)
             syncError = errno;
         ::close(folder);
     }
     if (syncError != 0) {
+        bool back = false;
+        if (!replacing) {
+            back = ::unlink(targetName.constData()) == 0;
+        } else if (!previous.isEmpty()) {
 #ifdef RENAME_EXCHANGE
-        if (swapped
-            && ::renameat2(
-                   AT_FDCWD, staging.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE)
-                   == 0)
-            ::unlink(staging.constData());
+            // Swapped back, the new bytes go with the staged name; else the old file is renamed
+            // over them.
+            if (swapped
+                && ::renameat2(AT_FDCWD,
+                               staging.constData(),
+                               AT_FDCWD,
+                               targetName.constData(),
+                               RENAME_EXCHANGE)
+                       == 0) {
+                ::unlink(staging.constData());
+                back = true;
+            }
 #endif
-        if (!replacing)
-            ::unlink(targetName.constData());
-        return fail(Failure::SystemError, syncError);
+            back = back || std::rename(previous.constData(), targetName.constData()) == 0;
+        }
+        if (!back && !previous.isEmpty())
+            ::unlink(previous.constData());
+        fail(Failure::SystemError, syncError);
+        // No way back: the new bytes stand whole in the file, and the caller must know it.
+        result.failure.written = !back;
+        return result;
     }
-    if (swapped)
-        ::unlink(staging.constData());
+    if (!previous.isEmpty())
+        ::unlink(previous.constData());
     result.ok = true;
     return result;
 }

@@ -51,10 +51,12 @@ struct Current
 bool readCurrent(const QString &path, Current &current, Failure &failure)
 {
     current = {};
-    if (!QFileInfo::exists(path))
-        return true;
     ReadResult read = readFile(path);
     if (!read.ok) {
+        // Only "no such file" is a file that is not there; any other failure to open it says
+        // nothing of what it holds, and writing then would drop it.
+        if (read.failure.kind == Failure::SystemError && read.failure.error == ENOENT)
+            return true;
         failure = read.failure;
         // A folder or a device there is not read but refused, as a save over it would be.
         failure.reading = failure.kind != Failure::NotRegularFile;
@@ -64,11 +66,17 @@ bool readCurrent(const QString &path, Current &current, Failure &failure)
     return true;
 }
 
+// Whether a failed save had a file to leave as it was; a failed look counts as a file there.
+bool isThere(const QString &path)
+{
+    return probe(path).state != Presence::Absent;
+}
+
 Failure unencodable(const QString &path, const QString &bad)
 {
     Failure failure = failureAt(path, Failure::Unencodable);
     failure.unencodable = bad;
-    failure.existed = exists(path);
+    failure.existed = isThere(path);
     return failure;
 }
 
@@ -91,7 +99,12 @@ Rewrite replaceText(const QString &notesFolder,
         if (!bad.isEmpty())
             return unencodable(path, bad);
         typed = encode(composed + crLf);
-        return Failure();
+        Failure large = tooLargeToSave(path, typed.size());
+        if (!large.isEmpty()) {
+            typed.clear();
+            large.existed = isThere(path);
+        }
+        return large;
     };
     // A text the code page cannot hold is refused before anything is locked or read.
     if (!unchanged) {
@@ -106,17 +119,23 @@ Rewrite replaceText(const QString &notesFolder,
         DiaryLock lock(notesFolder);
         Failure failure = lock.take(path);
         if (!failure.isEmpty()) {
-            failure.existed = QFileInfo::exists(path);
+            failure.existed = isThere(path);
             return refuse(failure);
         }
         Current current;
         if (!readCurrent(path, current, failure))
             return refuse(failure);
         // Without its folder the file could not be made anew: nothing to ask about.
-        if (!current.present && !QFileInfo(QFileInfo(path).path()).isDir()) {
-            failure = failureAt(path, Failure::NoSuchFolder);
-            failure.existed = false;
-            return refuse(failure);
+        if (!current.present) {
+            const Presence folder = probe(QFileInfo(path).path());
+            if (folder.state == Presence::Failed)
+                failure = failureAt(path, Failure::SystemError, folder.error);
+            else if (!folder.folder)
+                failure = failureAt(path, Failure::NoSuchFolder);
+            if (!failure.isEmpty()) {
+                failure.existed = false;
+                return refuse(failure);
+            }
         }
         const bool asShown
             = current.present == shown.present
@@ -146,6 +165,9 @@ Rewrite replaceText(const QString &notesFolder,
         if (!written.ok) {
             failure = written.failure;
             failure.existed = current.present;
+            // The file holds the text after all: a later save must not take it for changed.
+            if (failure.written && !asLoaded)
+                shown = {true, crLfBreaks(composed)};
             return refuse(failure);
         }
         if (!asLoaded)
@@ -157,8 +179,10 @@ Rewrite replaceText(const QString &notesFolder,
 
 #ifdef Q_OS_UNIX
 // Only what is a regular file behind its links is a day file: a pipe would hang the reader, a
-// device read without end. The entry's own type saves a stat() for nearly every name.
-bool isListedFile(int folder, const dirent *entry)
+// device read without end. The entry's own type saves a stat() for nearly every name. A link
+// that leads nowhere (or nowhere readable) is no day file; a look that failed otherwise sets
+// *error, since leaving the name out would count the diary short.
+bool isListedFile(int folder, const dirent *entry, int *error)
 {
     struct stat info;
     switch (entry->d_type) {
@@ -166,7 +190,11 @@ bool isListedFile(int folder, const dirent *entry)
         return true;
     case DT_LNK:
     case DT_UNKNOWN:
-        return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        if (fstatat(folder, entry->d_name, &info, 0) == 0)
+            return S_ISREG(info.st_mode);
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && errno != EACCES)
+            *error = errno;
+        return false;
     default:
         return false;
     }
@@ -260,7 +288,12 @@ bool isPlainFileName(const QString &name)
 Listing checkFolder(const QString &folder)
 {
     Listing result;
-    if (!QFileInfo(folder).isDir()) {
+    const Presence presence = probe(folder);
+    if (presence.state == Presence::Failed) {
+        result.failure = failureAt(folder, Failure::SystemError, presence.error);
+        return result;
+    }
+    if (!presence.folder) {
         result.failure = failureAt(folder, Failure::NoSuchFolder);
         return result;
     }
@@ -309,9 +342,32 @@ Listing listFiles(const QString &folder)
     };
     std::vector<Named> found;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || !isListedFile(dirfd(dir), entry))
+    // readdir() ends the same way at the end and on a failure; only errno tells them apart, and
+    // a part of the diary listed as the whole of it would number the next day file wrongly.
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                const int error = errno;
+                closedir(dir);
+                result.ok = false;
+                result.failure = failureAt(folder, Failure::SystemError, error);
+                return result;
+            }
+            break;
+        }
+        if (entry->d_name[0] == '.')
             continue;
+        int error = 0;
+        if (!isListedFile(dirfd(dir), entry, &error)) {
+            if (error == 0)
+                continue;
+            closedir(dir);
+            result.ok = false;
+            result.failure = failureAt(folder, Failure::SystemError, error);
+            return result;
+        }
         const QByteArrayView bytes(entry->d_name);
         QString name;
         QString key;
@@ -366,13 +422,19 @@ Listing listFiles(const QString &folder)
 
 Target chooseTarget(const QString &folder, qint64 count, const QString &dateText)
 {
+    // A name the system could not look at may well be today's file: it is taken as there, and
+    // the save reads it under the lock, adding to it or failing when it cannot be read.
+    const auto there = [&folder](const QString &name) {
+        const Presence presence = probe(inFolder(folder, name));
+        return presence.state == Presence::Failed || presence.regular;
+    };
     const QString today = dayFileName(count, dateText);
-    if (exists(inFolder(folder, today)))
+    if (there(today))
         return {today, true};
     // A removed day file lets the count fall behind; the next name then may already be today's
     // file, and it must be added to, never replaced.
     const QString next = dayFileName(count + 1, dateText);
-    return {next, exists(inFolder(folder, next))};
+    return {next, there(next)};
 }
 
 QString entryText(const QString &header, const QString &text, const QString &oldContent)
@@ -396,7 +458,7 @@ addEntry(const QString &folder, const QString &dayFile, const QString &header, c
     DiaryLock lock(QFileInfo(folder).path());
     result.failure = lock.take(path);
     if (!result.failure.isEmpty()) {
-        result.failure.existed = QFileInfo::exists(path);
+        result.failure.existed = isThere(path);
         return result;
     }
     // What the day file holds now, not when the screen opened: another copy of the program or
@@ -407,7 +469,14 @@ addEntry(const QString &folder, const QString &dayFile, const QString &header, c
     if (seams::betweenReadAndPlace)
         seams::betweenReadAndPlace();
     // The day's earlier entries stay byte for byte; they end with the CR LF of the last save.
-    QByteArray bytes = encode(entry) + current.bytes;
+    const QByteArray encoded = encode(entry);
+    const qint64 tail = current.bytes.endsWith("\r\n") ? 0 : 2;
+    result.failure = tooLargeToSave(path, encoded.size() + current.bytes.size() + tail);
+    if (!result.failure.isEmpty()) {
+        result.failure.existed = current.present;
+        return result;
+    }
+    QByteArray bytes = encoded + current.bytes;
     if (!current.bytes.endsWith("\r\n"))
         bytes += "\r\n";
     result = writeFile(path, bytes);

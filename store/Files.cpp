@@ -4,6 +4,16 @@
 
 #include <QDir>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+
+#include <QFile>
+
+#include <sys/stat.h>
+#else
+#include <QFileInfo>
+#endif
+
 namespace store {
 
 namespace {
@@ -19,6 +29,44 @@ Failure failureAt(const QString &path, Failure::Kind kind, int error)
     failure.path = QDir::toNativeSeparators(path);
     failure.error = error;
     return failure;
+}
+
+Presence probe(const QString &path)
+{
+    Presence presence;
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    int rc;
+    do {
+        rc = ::stat(name.constData(), &info);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno != ENOENT) {
+            presence.state = Presence::Failed;
+            presence.error = errno;
+        }
+        return presence;
+    }
+    presence.state = Presence::Present;
+    presence.regular = S_ISREG(info.st_mode);
+    presence.folder = S_ISDIR(info.st_mode);
+#else
+    const QFileInfo info(path);
+    if (info.exists()) {
+        presence.state = Presence::Present;
+        presence.regular = info.isFile();
+        presence.folder = info.isDir();
+    }
+#endif
+    return presence;
+}
+
+Failure tooLargeToSave(const QString &path, qint64 size)
+{
+    if (size <= maxFileSize)
+        return {};
+    return failureAt(path, Failure::TooLarge);
 }
 
 QString fileText(const QByteArray &bytes)
@@ -51,10 +99,17 @@ SaveResult save(const QString &path, const QString &text)
         SaveResult result;
         result.failure = failureAt(path, Failure::Unencodable);
         result.failure.unencodable = bad;
-        result.failure.existed = exists(path);
+        result.failure.existed = probe(path).state != Presence::Absent;
         return result;
     }
-    return writeFile(path, encode(composed + crLf));
+    const QByteArray bytes = encode(composed + crLf);
+    SaveResult refused;
+    refused.failure = tooLargeToSave(path, bytes.size());
+    if (!refused.failure.isEmpty()) {
+        refused.failure.existed = probe(path).state != Presence::Absent;
+        return refused;
+    }
+    return writeFile(path, bytes);
 }
 
 QString crLfBreaks(const QString &text)

@@ -29,6 +29,7 @@ struct Failure
     QString unencodable;  // each once, in order of appearance
     bool reading = false; // reading what the file held failed, so nothing was written
     bool existed = true;  // the file was there; a failed save then left it as it was
+    bool written = false; // a failed save left the new content in place all the same
 
     bool isEmpty() const { return kind == None; }
 };
@@ -48,7 +49,20 @@ struct WriteResult
     Failure failure;
 };
 
-// A regular file of that name is there (a link counts by what it points to).
+// What the system says of a name, a link counted by what it points to. Only "no such file"
+// (ENOENT) is absent: a question that failed otherwise says nothing of the file.
+struct Presence
+{
+    enum State { Absent, Present, Failed };
+    State state = Absent;
+    bool regular = false; // present, and a regular file
+    bool folder = false;  // present, and a folder
+    int error = 0;        // failed: the system's errno
+};
+Presence probe(const QString &path);
+
+// A regular file of that name is there (a link counts by what it points to), or the system
+// could not say: a caller then goes on to read it and meets the failure there.
 bool exists(const QString &path);
 
 // Far above ten years of writing; anything larger is not a file of ours.
@@ -60,8 +74,13 @@ ReadResult readFile(const QString &path);
 
 // Replaces the file's content atomically: it holds the old bytes or the new ones, never a part,
 // and the new ones only once they are on the disk. A link stays a link and the file it points
-// to is replaced; the permissions of a replaced file are kept.
+// to is replaced; the permissions of a replaced file are kept. More than maxFileSize bytes are
+// refused (TooLarge), since they could never be read again. A failure leaves the file as it
+// was, unless failure.written says the new bytes stand in it all the same.
 WriteResult writeFile(const QString &path, const QByteArray &bytes);
+
+// The failure of a save whose file would grow past what readFile() takes; empty when it fits.
+Failure tooLargeToSave(const QString &path, qint64 size);
 
 #ifdef Q_OS_WIN
 // The folder's files that the system does not mark hidden or system, in name order without

@@ -2,10 +2,10 @@
 
 #include "Settings.h"
 
-#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sodium.h>
 
@@ -60,6 +60,13 @@ bool isValidHash(const QByteArray &hash)
            && costIsSane(hash);
 }
 
+// Only "no such file" is a settings file that is not there: any other failure to read it says
+// nothing of its other settings, which a rewrite would then drop.
+bool isMissing(const ReadResult &read)
+{
+    return !read.ok && read.failure.kind == Failure::SystemError && read.failure.error == ENOENT;
+}
+
 bool isHashLine(const QByteArray &line)
 {
     const qsizetype equals = line.indexOf('=');
@@ -74,7 +81,10 @@ QByteArray withHash(const QByteArray &old, const QByteArray &hash)
     // Quoted, or the commas of the hash would read back as a list.
     const QByteArray hashLine = QByteArray(key) + "=\"" + hash + '"';
 
-    QList<QByteArray> lines = old.split('\n');
+    // A byte-order mark some editors put first stays first, in front of what follows it.
+    const QByteArray mark
+        = old.startsWith(byteOrderMark) ? QByteArray(byteOrderMark) : QByteArray();
+    QList<QByteArray> lines = old.mid(mark.size()).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     QList<QByteArray> out;
@@ -104,7 +114,7 @@ QByteArray withHash(const QByteArray &old, const QByteArray &hash)
             out << QByteArray();
         out << section << hashLine;
     }
-    return out.join(eol) + eol;
+    return mark + out.join(eol) + eol;
 }
 
 } // namespace
@@ -113,11 +123,11 @@ PasswordHash readPasswordHash(const QString &settingsPath)
 {
     PasswordHash result;
     result.failure = failureAt(settingsPath, Failure::None);
-    if (!QFileInfo::exists(settingsPath)) {
+    const ReadResult read = readFile(settingsPath);
+    if (isMissing(read)) {
         result.status = PasswordHash::Missing;
         return result;
     }
-    const ReadResult read = readFile(settingsPath);
     if (!read.ok) {
         result.status = PasswordHash::Unreadable;
         result.failure = read.failure;
@@ -163,17 +173,14 @@ QByteArray hashPassword(const QString &password)
 
 SaveResult writePasswordHash(const QString &settingsPath, const QByteArray &hash)
 {
-    QByteArray old;
-    if (QFileInfo::exists(settingsPath)) {
-        const ReadResult read = readFile(settingsPath);
-        if (!read.ok) {
-            SaveResult refused;
-            refused.failure = read.failure;
-            return refused;
-        }
-        old = read.bytes;
+    const ReadResult read = readFile(settingsPath);
+    if (!read.ok && !isMissing(read)) {
+        SaveResult refused;
+        refused.failure = read.failure;
+        refused.failure.reading = read.failure.kind != Failure::NotRegularFile;
+        return refused;
     }
-    return writeFile(settingsPath, withHash(old, hash));
+    return writeFile(settingsPath, withHash(read.bytes, hash));
 }
 
 } // namespace store

@@ -16,7 +16,8 @@ settingValue(const QByteArray &settings, const QByteArray &section, const QByteA
 {
     const QByteArray header = '[' + section + ']';
     bool inSection = false;
-    const QList<QByteArray> lines = settings.split('\n');
+    const qsizetype start = settings.startsWith(byteOrderMark) ? 3 : 0;
+    const QList<QByteArray> lines = settings.mid(start).split('\n');
     for (const QByteArray &line : lines) {
         const QByteArray trimmed = line.trimmed();
         if (trimmed.startsWith('[')) {

@@ -1,17 +1,25 @@
 #pragma once
 
-// Stand-ins for the system calls with which the store writes a file, so that a test can kill the
-// process or fail one call at a chosen step of a save, as a crash or a failing disk would. The
-// definitions take the place of the C library's for the whole test program: include this in one
-// file of a program only. Disarmed, every call goes straight to the C library.
+// Stand-ins for the system calls with which the store reads, lists and writes files, so that a
+// test can kill the process or fail calls at chosen steps of a save, as a crash or a failing disk
+// would. The definitions take the place of the C library's for the whole test program (and for
+// Qt's calls too): include this in one file of a program only. Disarmed, every call goes straight
+// to the C library.
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -20,42 +28,85 @@ namespace syscalls {
 
 struct Plan
 {
-    const char *call = nullptr; // the call to act on, by its name
-    int skip = 0;               // calls of that name to let through first
-    bool kill = false;          // kill the process before the call, else fail it
-    int error = 0;              // the errno of a failed call
+    std::string call;     // the call to act on, by its name
+    int skip = 0;         // calls of that name to let through first
+    bool kill = false;    // kill the process before the call, else fail it
+    int error = 0;        // the errno of a failed call
+    bool anyFile = false; // else only calls on the file a save is writing count
+    bool done = false;
+    std::string path; // when given, only calls on that path (or folder being read) count
 };
 
-inline Plan plan;
+inline std::vector<Plan> plans;
 inline int stagingFd = -1; // the file a save is writing, once mkostemp made it
 inline int failed = 0;     // calls failed so far
+inline bool recording = false;
+inline std::vector<std::string> recorded;    // every call seen while recording, in order
+inline std::map<DIR *, std::string> folders; // the path of each folder being read
 
+// One plan alone, on the file being written where the call takes a descriptor.
 inline void killAt(const char *call, int skip = 0)
 {
-    plan = {call, skip, true, 0};
+    plans = {{call, skip, true, 0, false, false, {}}};
 }
 
 inline void failAt(const char *call, int error, int skip = 0)
 {
-    plan = {call, skip, false, error};
+    plans = {{call, skip, false, error, false, false, {}}};
+}
+
+// One more plan beside those already made, counting every call of that name whatever its file:
+// the skip-th call (from 0) fails.
+inline void alsoFail(const char *call, int error, int skip = 0)
+{
+    plans.push_back({call, skip, false, error, true, false, {}});
+}
+
+// The same, for the calls on one path alone (a folder, for readdir).
+inline void alsoFailOn(const char *call, const std::string &path, int error, int skip = 0)
+{
+    plans.push_back({call, skip, false, error, true, false, path});
 }
 
 inline void disarm()
 {
-    plan = {};
+    plans.clear();
 }
 
-// True when this call is to fail; errno is set then. Each plan acts once.
-inline bool strikes(const char *call)
+inline void startRecording()
 {
-    if (!plan.call || std::strcmp(plan.call, call) != 0)
+    recorded.clear();
+    recording = true;
+}
+
+inline std::vector<std::string> stopRecording()
+{
+    recording = false;
+    return recorded;
+}
+
+// True when this call is to fail; errno is set then. Each plan acts once. onStaging tells
+// whether the call is made on the file being written (always true for calls without a file).
+inline bool strikes(const char *call, bool onStaging = true, const char *path = nullptr)
+{
+    if (recording)
+        recorded.emplace_back(call);
+    Plan *hit = nullptr;
+    for (Plan &plan : plans) {
+        if (plan.done || plan.call != call || !(plan.anyFile || onStaging))
+            continue;
+        if (!plan.path.empty() && (!path || plan.path != path))
+            continue;
+        if (plan.skip-- > 0 || hit)
+            continue;
+        hit = &plan;
+    }
+    if (!hit)
         return false;
-    if (plan.skip-- > 0)
-        return false;
-    if (plan.kill)
+    if (hit->kill)
         std::raise(SIGKILL);
-    errno = plan.error;
-    plan = {};
+    hit->done = true;
+    errno = hit->error;
     ++failed;
     return true;
 }
@@ -64,6 +115,11 @@ template<class Function>
 Function next(const char *name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+inline int openMode(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
 }
 
 } // namespace syscalls
@@ -81,7 +137,7 @@ extern "C" int mkostemp(char *pattern, int flags)
 extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
 {
     static const auto real = syscalls::next<int (*)(int, uid_t, gid_t)>("fchown");
-    if (fd == syscalls::stagingFd && syscalls::strikes("fchown"))
+    if (syscalls::strikes("fchown", fd == syscalls::stagingFd))
         return -1;
     return real(fd, owner, group);
 }
@@ -89,7 +145,7 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
 extern "C" int fchmod(int fd, mode_t mode) noexcept
 {
     static const auto real = syscalls::next<int (*)(int, mode_t)>("fchmod");
-    if (fd == syscalls::stagingFd && syscalls::strikes("fchmod"))
+    if (syscalls::strikes("fchmod", fd == syscalls::stagingFd))
         return -1;
     return real(fd, mode);
 }
@@ -97,7 +153,15 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
 extern "C" ssize_t write(int fd, const void *buffer, size_t size)
 {
     static const auto real = syscalls::next<ssize_t (*)(int, const void *, size_t)>("write");
-    if (fd == syscalls::stagingFd && syscalls::strikes("write"))
+    if (syscalls::strikes("write", fd == syscalls::stagingFd))
+        return -1;
+    return real(fd, buffer, size);
+}
+
+extern "C" ssize_t read(int fd, void *buffer, size_t size)
+{
+    static const auto real = syscalls::next<ssize_t (*)(int, void *, size_t)>("read");
+    if (syscalls::strikes("read", false))
         return -1;
     return real(fd, buffer, size);
 }
@@ -105,7 +169,7 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t size)
 extern "C" int fdatasync(int fd)
 {
     static const auto real = syscalls::next<int (*)(int)>("fdatasync");
-    if (fd == syscalls::stagingFd && syscalls::strikes("fdatasync"))
+    if (syscalls::strikes("fdatasync", fd == syscalls::stagingFd))
         return -1;
     return real(fd);
 }
@@ -113,10 +177,10 @@ extern "C" int fdatasync(int fd)
 extern "C" int close(int fd)
 {
     static const auto real = syscalls::next<int (*)(int)>("close");
-    if (fd != syscalls::stagingFd)
-        return real(fd);
-    syscalls::stagingFd = -1;
-    if (syscalls::strikes("close")) {
+    const bool staging = fd == syscalls::stagingFd;
+    if (staging)
+        syscalls::stagingFd = -1;
+    if (syscalls::strikes("close", staging)) {
         const int error = errno;
         real(fd); // the descriptor is gone all the same, as after a real failed close()
         errno = error;
@@ -128,7 +192,7 @@ extern "C" int close(int fd)
 extern "C" int rename(const char *from, const char *to) noexcept
 {
     static const auto real = syscalls::next<int (*)(const char *, const char *)>("rename");
-    if (syscalls::strikes("rename"))
+    if (syscalls::strikes("rename", true, to))
         return -1;
     return real(from, to);
 }
@@ -143,7 +207,15 @@ renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int
     return real(fromDir, from, toDir, to, flags);
 }
 
-// Only the folder is synced with fsync(); the file itself is synced with fdatasync().
+extern "C" int link(const char *from, const char *to) noexcept
+{
+    static const auto real = syscalls::next<int (*)(const char *, const char *)>("link");
+    if (syscalls::strikes("link"))
+        return -1;
+    return real(from, to);
+}
+
+// The store syncs the folder with fsync(); the file itself is synced with fdatasync().
 extern "C" int fsync(int fd)
 {
     static const auto real = syscalls::next<int (*)(int)>("fsync");
@@ -155,7 +227,129 @@ extern "C" int fsync(int fd)
 extern "C" int unlink(const char *path) noexcept
 {
     static const auto real = syscalls::next<int (*)(const char *)>("unlink");
-    if (syscalls::strikes("unlink"))
+    if (syscalls::strikes("unlink", true, path))
         return -1;
     return real(path);
+}
+
+// The diary's lock holds its file with flock().
+extern "C" int flock(int fd, int operation) noexcept
+{
+    static const auto real = syscalls::next<int (*)(int, int)>("flock");
+    if (syscalls::strikes("flock", false))
+        return -1;
+    return real(fd, operation);
+}
+
+// The calls below only ask or open: they count whatever their file, as existence checks, reads
+// and listings do.
+extern "C" int access(const char *path, int mode) noexcept
+{
+    static const auto real = syscalls::next<int (*)(const char *, int)>("access");
+    if (syscalls::strikes("access", false, path))
+        return -1;
+    return real(path, mode);
+}
+
+extern "C" int stat(const char *path, struct stat *info) noexcept
+{
+    static const auto real = syscalls::next<int (*)(const char *, struct stat *)>("stat");
+    if (syscalls::strikes("stat", false, path))
+        return -1;
+    return real(path, info);
+}
+
+extern "C" int lstat(const char *path, struct stat *info) noexcept
+{
+    static const auto real = syscalls::next<int (*)(const char *, struct stat *)>("lstat");
+    if (syscalls::strikes("lstat", false, path))
+        return -1;
+    return real(path, info);
+}
+
+extern "C" int fstat(int fd, struct stat *info) noexcept
+{
+    static const auto real = syscalls::next<int (*)(int, struct stat *)>("fstat");
+    if (syscalls::strikes("fstat", false))
+        return -1;
+    return real(fd, info);
+}
+
+extern "C" int fstatat(int folder, const char *path, struct stat *info, int flags) noexcept
+{
+    static const auto real
+        = syscalls::next<int (*)(int, const char *, struct stat *, int)>("fstatat");
+    if (syscalls::strikes("fstatat", false))
+        return -1;
+    return real(folder, path, info, flags);
+}
+
+extern "C" ssize_t readlink(const char *path, char *buffer, size_t size) noexcept
+{
+    static const auto real = syscalls::next<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    if (syscalls::strikes("readlink", false, path))
+        return -1;
+    return real(path, buffer, size);
+}
+
+extern "C" long pathconf(const char *path, int name) noexcept
+{
+    static const auto real = syscalls::next<long (*)(const char *, int)>("pathconf");
+    if (syscalls::strikes("pathconf", false, path))
+        return -1;
+    return real(path, name);
+}
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    static const auto real = syscalls::next<int (*)(const char *, int, ...)>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = syscalls::openMode(flags, arguments);
+    va_end(arguments);
+    if (syscalls::strikes("open", false, path))
+        return -1;
+    return real(path, flags, mode);
+}
+
+// Qt's own files (the diary's lock among them) are opened by this name.
+extern "C" int open64(const char *path, int flags, ...)
+{
+    static const auto real = syscalls::next<int (*)(const char *, int, ...)>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = syscalls::openMode(flags, arguments);
+    va_end(arguments);
+    if (syscalls::strikes("open", false, path))
+        return -1;
+    return real(path, flags, mode);
+}
+
+extern "C" DIR *opendir(const char *path)
+{
+    static const auto real = syscalls::next<DIR *(*)(const char *)>("opendir");
+    if (syscalls::strikes("opendir", false, path))
+        return nullptr;
+    DIR *folder = real(path);
+    if (folder)
+        syscalls::folders[folder] = path;
+    return folder;
+}
+
+extern "C" int closedir(DIR *folder)
+{
+    static const auto real = syscalls::next<int (*)(DIR *)>("closedir");
+    syscalls::folders.erase(folder);
+    return real(folder);
+}
+
+// A failed listing: readdir() gives no entry and sets errno, as a failing getdents64 makes it.
+extern "C" struct dirent *readdir(DIR *folder)
+{
+    static const auto real = syscalls::next<struct dirent *(*)(DIR *)>("readdir");
+    const auto known = syscalls::folders.find(folder);
+    if (syscalls::strikes(
+            "readdir", false, known == syscalls::folders.end() ? nullptr : known->second.c_str()))
+        return nullptr;
+    return real(folder);
 }

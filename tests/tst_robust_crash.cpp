@@ -89,8 +89,9 @@ struct Saver
 const int started = -1;
 
 // A child that saves generation first, first + 1, ... and reports that it started, then each
-// finished save; with killAt, the first save kills it just before that system call.
-Saver startSaver(const QString &path, int first, const char *killAt = nullptr)
+// finished save; with killAt, the first save kills it just before that system call, on a file
+// system that cannot swap two files where noSwap says so.
+Saver startSaver(const QString &path, int first, const char *killAt = nullptr, bool noSwap = false)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -101,8 +102,11 @@ Saver startSaver(const QString &path, int first, const char *killAt = nullptr)
 #ifdef Q_OS_LINUX
         if (killAt)
             syscalls::killAt(killAt);
+        if (noSwap)
+            syscalls::alsoFail("renameat2", EINVAL);
 #else
         Q_UNUSED(killAt)
+        Q_UNUSED(noSwap)
 #endif
         if (write(fds[1], &started, sizeof started) != sizeof started)
             _exit(3);
@@ -312,6 +316,7 @@ void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent_data()
 {
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<bool>("replacing");
+    QTest::addColumn<bool>("noSwap");
     for (const char *call : {"mkostemp",
                              "fchown",
                              "fchmod",
@@ -321,9 +326,12 @@ void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent_data()
                              "renameat2",
                              "fsync",
                              "unlink"})
-        QTest::addRow("replacing, killed before %s", call) << QByteArray(call) << true;
+        QTest::addRow("replacing, killed before %s", call) << QByteArray(call) << true << false;
     for (const char *call : {"mkostemp", "write", "fdatasync", "close", "rename", "fsync"})
-        QTest::addRow("a new file, killed before %s", call) << QByteArray(call) << false;
+        QTest::addRow("a new file, killed before %s", call) << QByteArray(call) << false << false;
+    // Where the folder cannot swap, the old file is linked before a plain rename.
+    for (const char *call : {"link", "rename", "fsync", "unlink"})
+        QTest::addRow("no swapping, killed before %s", call) << QByteArray(call) << true << true;
 }
 
 void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent()
@@ -333,6 +341,7 @@ void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent()
 #else
     QFETCH(QByteArray, call);
     QFETCH(bool, replacing);
+    QFETCH(bool, noSwap);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     const QString name = dayFileName(1, today);
@@ -340,7 +349,7 @@ void tst_robust_crash::killAtEachStepLeavesTheOldOrTheNewContent()
     if (replacing)
         QVERIFY(save(path, generation(0)).ok);
 
-    const Saver saver = startSaver(path, 1, call.constData());
+    const Saver saver = startSaver(path, 1, call.constData(), noSwap);
     QVERIFY(saver.pid > 0);
     bool killed = false;
     const int reported = lastReported(saver, 0, &killed);

@@ -91,6 +91,16 @@ QString saveFailureText(const store::Failure &failure)
                               "месте, файл\n%2\n%3.")
             .arg(quoted.join(QStringLiteral(", ")), failure.path, untouched);
     }
+    // Nothing could take the new text back out of the file: saving again would write it twice.
+    if (failure.written)
+        return QStringLiteral("Файл\n%1\nсохранён, но система не подтвердила, что он записан на "
+                              "диск (%2).\nСохранять его ещё раз не нужно. Ваш текст остался на "
+                              "месте.")
+            .arg(failure.path, failureReason(failure));
+    if (failure.kind == store::Failure::TooLarge && !failure.reading)
+        return QStringLiteral("Текст не сохранён: файл\n%1\nстал бы больше %2 МБ, а такой файл "
+                              "программа уже не прочитает.\nВаш текст остался на месте, файл %3.")
+            .arg(failure.path, QString::number(store::maxFileSize / (1024 * 1024)), untouched);
     if (failure.reading)
         return QStringLiteral("Текст не сохранён: не удалось прочитать, что сейчас в файле\n%1\n"
                               "(%2).\nВаш текст остался на месте, файл не изменён.")

@@ -1,0 +1,584 @@
+#include "FileBytes.h"
+#include "ProgramFixture.h"
+#include "shell/Messages.h"
+#include "store/CodePage.h"
+#include "store/Diary.h"
+#include "store/Password.h"
+#include "store/Settings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include "SystemCalls.h"
+#endif
+
+using namespace store;
+
+namespace {
+
+const QString day = QStringLiteral("001. 02.04.2012");
+const QString otherDay = QStringLiteral("001. 01.04.2012");
+const QString newDay = QStringLiteral("002. 02.04.2012");
+const QByteArray oldDay = "[10:00:00]\r\n\xd3\xf2\xf0\xee\r\n\r\n\r\n";
+const QByteArray oldNote = "\xe7\xe0\xec\xe5\xf2\xea\xe0\r\n";
+const QByteArray oldSettings
+    = "; the installation's settings\n[web]\nurl=\"https://example.org/\"\n"
+      "\n[password]\nhash=\"old\"\n";
+
+// Every save path of the store, each over a diary that already holds a day, a note and settings.
+enum SavePath { AddToDay, AddNewDay, RewriteDay, SaveNote, RewritePassword };
+
+const char *const pathNames[]
+    = {"addEntry", "addEntry to a new day", "rewriteDayFile", "saveNote", "writePasswordHash"};
+
+struct Diary
+{
+    QTemporaryDir dir;
+    QString archive() const { return dir.filePath(QStringLiteral("date/notes/archive")); }
+    QString note() const { return dir.filePath(QStringLiteral("date/notes/note")); }
+    QString settings() const { return settingsFile(dir.path()); }
+
+    Diary()
+    {
+        QDir().mkpath(archive());
+        writeBytes(archive() + u'/' + otherDay, "[09:00:00]\r\n\xe2\xf7\xe5\xf0\xe0\r\n\r\n\r\n");
+        writeBytes(archive() + u'/' + day, oldDay);
+        writeBytes(note(), oldNote);
+        writeBytes(settings(), oldSettings);
+    }
+
+    QString target(SavePath path) const
+    {
+        switch (path) {
+        case AddToDay:
+        case RewriteDay:
+            return archive() + u'/' + day;
+        case AddNewDay:
+            return archive() + u'/' + newDay;
+        case SaveNote:
+            return note();
+        case RewritePassword:
+            break;
+        }
+        return settings();
+    }
+
+    // Names and bytes of every file below the folder that is not hidden.
+    QMap<QString, QByteArray> files() const
+    {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            all.insert(file, readBytes(file));
+        }
+        return all;
+    }
+};
+
+#ifdef Q_OS_LINUX
+struct Outcome
+{
+    bool ok = false;
+    Failure failure;
+    bool asked = false; // a question was put, as if the file had changed
+};
+
+QByteArray &passwordHash()
+{
+    static QByteArray hash;
+    return hash;
+}
+
+Outcome runSave(SavePath path, const Diary &diary)
+{
+    Outcome outcome;
+    const auto ask = [&outcome](const QString &, bool) {
+        outcome.asked = true;
+        return false;
+    };
+    const auto rewrite = [&](const QString &target, const QByteArray &old) {
+        Shown shown{true, crLfBreaks(fileText(old))};
+        const Rewrite done
+            = path == SaveNote
+                  ? saveNote(target, QStringLiteral("новая заметка"), shown, ask)
+                  : rewriteDayFile(diary.archive(), day, QStringLiteral("новый день"), shown, ask);
+        outcome.ok = done.ok;
+        outcome.failure = done.failure;
+    };
+    switch (path) {
+    case AddToDay:
+    case AddNewDay: {
+        const SaveResult added = addEntry(diary.archive(),
+                                          path == AddToDay ? day : newDay,
+                                          QStringLiteral("[12:30:00]"),
+                                          QStringLiteral("Вечер"));
+        outcome.ok = added.ok;
+        outcome.failure = added.failure;
+        break;
+    }
+    case RewriteDay:
+        rewrite(diary.target(path), oldDay);
+        break;
+    case SaveNote:
+        rewrite(diary.target(path), oldNote);
+        break;
+    case RewritePassword: {
+        const SaveResult written = writePasswordHash(diary.settings(), passwordHash());
+        outcome.ok = written.ok;
+        outcome.failure = written.failure;
+        break;
+    }
+    }
+    return outcome;
+}
+
+QtMessageHandler testsHandler = nullptr;
+
+// Qt's lock warns when a failing call keeps it from removing its file; the table makes it fail
+// on purpose.
+void dropLockWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.contains(QLatin1String("lock file"))
+            || message.startsWith(QLatin1String("setNativeLocks"))))
+        return;
+    testsHandler(type, context, message);
+}
+
+struct Fault
+{
+    std::string call;
+    int skip;
+    int error;
+};
+
+std::vector<Fault> parsePlan(const QByteArray &plan)
+{
+    std::vector<Fault> faults;
+    for (const QByteArray &part : plan.split(' ')) {
+        const QList<QByteArray> fields = part.split(':');
+        faults.push_back({fields.at(0).toStdString(), fields.at(1).toInt(), fields.at(2).toInt()});
+    }
+    return faults;
+}
+
+QByteArray planText(const std::vector<Fault> &faults)
+{
+    QList<QByteArray> parts;
+    for (const Fault &fault : faults)
+        parts << QByteArray::fromStdString(fault.call) + ':' + QByteArray::number(fault.skip) + ':'
+                     + QByteArray::number(fault.error);
+    return parts.join(' ');
+}
+
+void arm(const std::vector<Fault> &faults)
+{
+    syscalls::disarm();
+    for (const Fault &fault : faults)
+        syscalls::alsoFail(fault.call.c_str(), fault.error, fault.skip);
+}
+
+// The calls a save makes under the faults given, each as its name and its count among the calls
+// of that name; with the faults, only those after the last of them.
+std::vector<Fault> callsOf(SavePath path, const std::vector<Fault> &faults = {})
+{
+    // Once before, so that what Qt does only once in a program (and the test's own run before
+    // each row) is not counted.
+    runSave(path, Diary());
+    const Diary diary;
+    arm(faults);
+    syscalls::startRecording();
+    runSave(path, diary);
+    const std::vector<std::string> calls = syscalls::stopRecording();
+    syscalls::disarm();
+    std::map<std::string, int> seen;
+    std::vector<Fault> numbered;
+    size_t pending = faults.size();
+    for (const std::string &call : calls) {
+        const int n = seen[call]++;
+        if (pending == 0)
+            numbered.push_back({call, n, 0});
+        for (const Fault &fault : faults) {
+            if (fault.call == call && fault.skip == n)
+                --pending;
+        }
+    }
+    return numbered;
+}
+
+const char *errorName(int error)
+{
+    switch (error) {
+    case EIO:
+        return "EIO";
+    case ESTALE:
+        return "ESTALE";
+    case EINTR:
+        return "EINTR";
+    case ENOSPC:
+        return "ENOSPC";
+    case EDQUOT:
+        return "EDQUOT";
+    case EPERM:
+        return "EPERM";
+    case EINVAL:
+        return "EINVAL";
+    case ENOMEM:
+        return "ENOMEM";
+    }
+    return "?";
+}
+
+QByteArray rowName(SavePath path, const std::vector<Fault> &faults)
+{
+    QByteArray name = pathNames[path];
+    const char *join = ", ";
+    for (const Fault &fault : faults) {
+        name += join + QByteArray::fromStdString(fault.call) + ' ' + QByteArray::number(fault.skip)
+                + ' ' + errorName(fault.error);
+        join = " + ";
+    }
+    return name;
+}
+
+const int errors[] = {EIO, ESTALE, EINTR, ENOSPC, EDQUOT, EPERM};
+#endif
+
+// How the rows of the table ended, for its closing line.
+struct Ends
+{
+    int saved = 0;
+    int unchanged = 0;
+    int writtenAfterAll = 0;
+};
+Ends ends;
+
+} // namespace
+
+class tst_store_faults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyFailingCallLeavesTheFileUnchangedOrWhole_data();
+    void everyFailingCallLeavesTheFileUnchangedOrWhole();
+    void failedExistenceCheckIsNoMissingFile_data();
+    void failedExistenceCheckIsNoMissingFile();
+    void failedListingIsNoShortList_data();
+    void failedListingIsNoShortList();
+    void failedListingEndsTheProgram_data();
+    void failedListingEndsTheProgram();
+    void fileLargerThanTheReaderTakesIsNotWritten();
+    void longestDayFileNamesAreSaved_data();
+    void longestDayFileNamesAreSaved();
+    void byteOrderMarkDoesNotHideTheFirstSection();
+};
+
+void tst_store_faults::initTestCase()
+{
+    passwordHash() = hashPassword(QStringLiteral("654321"));
+    QVERIFY(!passwordHash().isEmpty());
+}
+
+void tst_store_faults::cleanupTestCase()
+{
+    if (ends.saved + ends.unchanged + ends.writtenAfterAll > 0)
+        qInfo("failing calls: %d saves done, %d failed with the file unchanged, %d failed with the "
+              "file written whole",
+              ends.saved,
+              ends.unchanged,
+              ends.writtenAfterAll);
+}
+
+void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QByteArray>("plan");
+#ifdef Q_OS_LINUX
+    int rows = 0;
+    const auto add = [&rows](SavePath path, const std::vector<Fault> &faults) {
+        QTest::newRow(rowName(path, faults).constData()) << int(path) << planText(faults);
+        ++rows;
+    };
+    for (const SavePath path : {AddToDay, AddNewDay, RewriteDay, SaveNote, RewritePassword}) {
+        // Every call alone.
+        for (const Fault &call : callsOf(path)) {
+            for (const int error : errors)
+                add(path, {{call.call, call.skip, error}});
+        }
+        // Where the file system cannot swap, and where the folder sync fails: then every later
+        // call too.
+        for (const Fault &first : {Fault{"renameat2", 0, EINVAL}, Fault{"fsync", 0, EIO}}) {
+            for (const Fault &call : callsOf(path, {first})) {
+                for (const int error : errors)
+                    add(path, {first, {call.call, call.skip, error}});
+            }
+        }
+        // A failed look at the file, then a failed sync, each with one error.
+        for (const Fault &look : callsOf(path)) {
+            if (look.call != "lstat" && look.call != "stat" && look.call != "access")
+                continue;
+            for (const int error : errors)
+                add(path, {{look.call, look.skip, error}, {"fsync", 0, error}});
+        }
+        add(path, {{"renameat2", 0, EINVAL}, {"fsync", 0, EIO}, {"rename", 1, EIO}});
+        add(path, {{"fsync", 0, EIO}, {"renameat2", 1, EIO}, {"rename", 0, EIO}});
+    }
+    qInfo("%d rows of failing calls", rows);
+#endif
+}
+
+void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(int, path);
+    QFETCH(QByteArray, plan);
+    const SavePath savePath = SavePath(path);
+    const Diary done;
+    QVERIFY2(done.dir.isValid(), qUtf8Printable(done.dir.errorString()));
+    runSave(savePath, done);
+    const QMap<QString, QByteArray> whole = done.files();
+
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    const QMap<QString, QByteArray> before = diary.files();
+    const QString target = diary.target(savePath);
+    const QString doneTarget = done.target(savePath);
+    const bool existed = before.contains(target);
+
+    testsHandler = qInstallMessageHandler(dropLockWarnings);
+    arm(parsePlan(plan));
+    const Outcome outcome = runSave(savePath, diary);
+    syscalls::disarm();
+    qInstallMessageHandler(testsHandler);
+
+    QVERIFY(!outcome.asked);
+    QMap<QString, QByteArray> after = diary.files();
+    const QByteArray now = after.contains(target) ? after.take(target) : "<missing>";
+    QMap<QString, QByteArray> others = before;
+    others.remove(target);
+    QCOMPARE(after, others);
+    if (outcome.ok || outcome.failure.written) {
+        QVERIFY2(now == whole.value(doneTarget), "reported written, but not the new content");
+        ++(outcome.ok ? ends.saved : ends.writtenAfterAll);
+    } else {
+        ++ends.unchanged;
+        QVERIFY2(
+            now == before.value(target, "<missing>"),
+            qPrintable(
+                QStringLiteral("reported unchanged, but the file holds %1 bytes").arg(now.size())));
+        QVERIFY(saysWhy(outcome.failure));
+        // What could not be read may or may not have been there; that it is unchanged holds.
+        if (!outcome.failure.reading)
+            QCOMPARE(outcome.failure.existed, existed);
+    }
+#endif
+}
+
+void tst_store_faults::failedExistenceCheckIsNoMissingFile_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("error");
+#ifdef Q_OS_LINUX
+    for (const char *call : {"access", "stat"}) {
+        for (const int error : {EIO, ESTALE, ENOMEM})
+            QTest::addRow("%s %s", call, errorName(error)) << QByteArray(call) << error;
+    }
+#endif
+}
+
+void tst_store_faults::failedExistenceCheckIsNoMissingFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(QByteArray, call);
+    QFETCH(int, error);
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+
+    // Today's file that cannot be looked at is still today's: an entry goes in front of it, or
+    // the save fails when it cannot be read.
+    syscalls::failAt(call.constData(), error);
+    syscalls::plans.front().anyFile = true;
+    const Target target = chooseTarget(diary.archive(), 1, QStringLiteral("02.04.2012"));
+    syscalls::disarm();
+    QCOMPARE(target.name, day);
+
+    syscalls::failAt(call.constData(), error);
+    syscalls::plans.front().anyFile = true;
+    const PasswordHash read = readPasswordHash(diary.settings());
+    syscalls::disarm();
+    QVERIFY(read.status != PasswordHash::Missing);
+    QCOMPARE(readBytes(diary.settings()), oldSettings);
+#endif
+}
+
+void tst_store_faults::failedListingIsNoShortList_data()
+{
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<QByteArray>("call");
+    QTest::newRow("first read of the folder") << 0 << QByteArray("readdir");
+    QTest::newRow("third read of the folder") << 2 << QByteArray("readdir");
+    QTest::newRow("a link not followed") << 0 << QByteArray("fstatat");
+}
+
+void tst_store_faults::failedListingIsNoShortList()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(int, skip);
+    QFETCH(QByteArray, call);
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    for (int n = 2; n < 100; ++n)
+        writeBytes(diary.archive() + u'/' + dayFileName(n, QStringLiteral("03.04.2012")), "x\r\n");
+    QVERIFY(
+        QFile::link(diary.archive() + u'/' + day, diary.archive() + QStringLiteral("/100. link")));
+    syscalls::alsoFail(call.constData(), EIO, skip);
+    const Listing listing = listFiles(diary.archive());
+    syscalls::disarm();
+    QVERIFY(!listing.ok);
+    QCOMPARE(listing.failure.kind, Failure::SystemError);
+    QCOMPARE(listing.failure.error, EIO);
+    QCOMPARE(listing.failure.path, QDir::toNativeSeparators(diary.archive()));
+#endif
+}
+
+void tst_store_faults::failedListingEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("reader") << "readnote";
+    QTest::newRow("add screen counting the day files") << "addnote";
+}
+
+void tst_store_faults::failedListingEndsTheProgram()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(QString, screen);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "a\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 02.04.2012"), "b\r\n");
+    const QByteArray before = program.snapshot();
+    program.Show(QStringLiteral("Form1"));
+    syscalls::alsoFailOn("readdir", QFile::encodeName(program.archive()).toStdString(), EIO, 1);
+    program.Show(screen);
+    syscalls::disarm();
+    QCOMPARE(program.messages.size(), 1);
+    QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
+    QCOMPARE(program.messages.first().text,
+             shell::readFailureText(failureAt(program.archive(), Failure::SystemError, EIO)));
+    QCOMPARE(program.quits, 1);
+    QVERIFY(program.loaded().isEmpty());
+    QCOMPARE(program.snapshot(), before);
+#endif
+}
+
+void tst_store_faults::fileLargerThanTheReaderTakesIsNotWritten()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a limit on the size of files");
+#else
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    const QString path = diary.target(AddToDay);
+    // Never filled: a save that takes it would meet the 4 KB limit and fail otherwise.
+    const QByteArray huge(maxFileSize + 1, Qt::Uninitialized);
+    const WriteResult written = underFileSizeLimit([&] { return writeFile(path, huge); });
+    QVERIFY(!written.ok);
+    QCOMPARE(written.failure.kind, Failure::TooLarge);
+    QVERIFY(written.failure.existed);
+    QCOMPARE(readBytes(path), oldDay);
+    QVERIFY(shell::saveFailureText(written.failure).contains(QStringLiteral("512 МБ")));
+    QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{otherDay, day}));
+
+    const QByteArray fits(maxFileSize, Qt::Uninitialized);
+    const WriteResult limited = underFileSizeLimit([&] { return writeFile(path, fits); });
+    QCOMPARE(limited.failure.kind, Failure::SystemError);
+#endif
+}
+
+void tst_store_faults::longestDayFileNamesAreSaved_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("248 bytes") << 248;
+    QTest::newRow("251 bytes") << 251;
+    QTest::newRow("254 bytes") << 254;
+    QTest::newRow("255 bytes") << 255;
+}
+
+void tst_store_faults::longestDayFileNamesAreSaved()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("names are limited in bytes on POSIX file systems only");
+#endif
+    QFETCH(int, bytes);
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    // Two bytes a letter, so that a staging name cut short could cut a letter in half.
+    QString name = QStringLiteral("003. ");
+    if ((bytes - name.size()) % 2)
+        name += u'-';
+    while (name.toUtf8().size() < bytes)
+        name += u'д';
+    QCOMPARE(name.toUtf8().size(), bytes);
+    const QString path = diary.archive() + u'/' + name;
+
+    const SaveResult added
+        = addEntry(diary.archive(), name, QStringLiteral("[12:30:00]"), QStringLiteral("Вечер"));
+    QVERIFY2(added.ok, qUtf8Printable(shell::saveFailureText(added.failure)));
+    Shown shown{true, crLfBreaks(fileText(readBytes(path)))};
+    const Rewrite rewritten = rewriteDayFile(
+        diary.archive(), name, QStringLiteral("другой"), shown, [](const QString &, bool) {
+            return false;
+        });
+    QVERIFY2(rewritten.ok, qUtf8Printable(shell::saveFailureText(rewritten.failure)));
+    QCOMPARE(readBytes(path), encode(QStringLiteral("другой\r\n")));
+    QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{otherDay, day, name}));
+}
+
+void tst_store_faults::byteOrderMarkDoesNotHideTheFirstSection()
+{
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    const QString settings = diary.settings();
+    const QByteArray mark = "\xef\xbb\xbf";
+    writeBytes(settings, mark + "[web]\r\nurl=https://example.org/\r\n");
+    QCOMPARE(webPageUrl(diary.dir.path()), QStringLiteral("https://example.org/"));
+
+    writeBytes(settings,
+               mark + "[password]\r\nhash=\"" + passwordHash() + "\"\r\n[web]\r\nurl=x\r\n");
+    const PasswordHash read = readPasswordHash(settings);
+    QCOMPARE(read.status, PasswordHash::Ok);
+    QVERIFY(verifyPassword(read.hash, QStringLiteral("654321")));
+
+    // Rewritten in place, the mark still first: one password section, not a second one.
+    const QByteArray other = hashPassword(QStringLiteral("123456"));
+    QVERIFY(writePasswordHash(settings, other).ok);
+    QCOMPARE(readBytes(settings),
+             mark + "[password]\r\nhash=\"" + other + "\"\r\n[web]\r\nurl=x\r\n");
+}
+
+QTEST_MAIN(tst_store_faults)
+#include "tst_store_faults.moc"
