@@ -9,7 +9,8 @@
 #include <windows.h>
 
 // The console counterpart of the POSIX terminal calls. A console gives UTF-16, which is handed
-// on as UTF-8, the encoding of every other input; a pipe gives its bytes as they are.
+// on as UTF-8, the encoding of every other input; a pipe gives its bytes as they are, unless
+// they are not UTF-8: cmd pipes what echo writes in the console's code page.
 namespace terminal {
 
 namespace {
@@ -76,6 +77,32 @@ private:
     int m_at = 0;
 };
 
+// A line that is not UTF-8, read again in the console's input code page and written as UTF-8
+// in its place; it stays as it is without a console or where that code page cannot read it.
+void fromConsoleCodePage(char *buffer, std::size_t size, bool &tooLong)
+{
+    const int length = int(std::strlen(buffer));
+    const UINT codePage = GetConsoleCP();
+    if (length == 0 || codePage == 0 || codePage == CP_UTF8
+        || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, buffer, length, nullptr, 0) > 0)
+        return;
+    wchar_t wide[64] = {};
+    char utf8[256] = {};
+    const int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, buffer, length, wide, 64);
+    const int bytes = units > 0 ? WideCharToMultiByte(
+                          CP_UTF8, 0, wide, units, utf8, int(sizeof utf8), nullptr, nullptr)
+                                : 0;
+    if (bytes > 0 && std::size_t(bytes) < size) {
+        std::memcpy(buffer, utf8, std::size_t(bytes));
+        buffer[bytes] = '\0';
+    } else if (bytes > 0) {
+        // Longer than the buffer holds as UTF-8, so longer than any password the box takes.
+        tooLong = true;
+    }
+    SecureZeroMemory(wide, sizeof wide);
+    SecureZeroMemory(utf8, sizeof utf8);
+}
+
 } // namespace
 
 bool inputIsTerminal()
@@ -124,6 +151,7 @@ bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, b
             buffer,
             size,
             tooLong);
+        fromConsoleCodePage(buffer, size, tooLong);
     }
 
     if (InterlockedExchange(&echoOff, 0)) {

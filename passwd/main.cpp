@@ -108,6 +108,15 @@ int main(int argc, char *argv[])
         why = QStringLiteral("Пароли не совпадают. Пароль не изменён.");
     else if (!decoded)
         why = QStringLiteral("Пароль не в кодировке UTF-8. Пароль не изменён.");
+#ifdef Q_OS_WIN
+    // cmd pipes "echo 654321 | ..." with the space before the bar, which the user never meant.
+    else if (!fromTerminal
+             && (password.endsWith(QLatin1Char(' ')) || password.endsWith(QLatin1Char('\t'))))
+        why = QStringLiteral("Пароль со стандартного ввода кончается пробелом или табуляцией: "
+                             "cmd ставит пробел перед «|» (echo 654321 | lumidary-passwd.exe). "
+                             "Напишите «|» сразу за паролем (echo 654321| lumidary-passwd.exe) "
+                             "или введите пароль в консоли. Пароль не изменён.");
+#endif
     else
         why = whyUnusable(password, tooLong);
     if (!why.isEmpty()) {

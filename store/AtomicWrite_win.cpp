@@ -13,16 +13,35 @@ namespace store {
 
 namespace {
 
+QString longForm(const QString &native)
+{
+    if (native.startsWith(QLatin1String("\\\\?\\")))
+        return native;
+    return native.startsWith(QLatin1String("\\\\")) ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
+                                                    : QStringLiteral("\\\\?\\") + native;
+}
+
 // The system's path for a file: absolute, with backslashes, and past MAX_PATH in the long form.
+// Windows drops the trailing dots and spaces of the last name on every path but the long form,
+// which takes the name as it stands; so the long form drops them too, and both name the same
+// file. Only a file of exactly that name, made through the long form, is meant as it is spelt.
 std::wstring nativePath(const QString &path)
 {
     QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
-        native = native.startsWith(QLatin1String("\\\\"))
-                     ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
-                     : QStringLiteral("\\\\?\\") + native;
+    const qsizetype nameStart = native.lastIndexOf(QLatin1Char('\\')) + 1;
+    qsizetype end = native.size();
+    while (end > nameStart + 1
+           && (native.at(end - 1) == QLatin1Char('.') || native.at(end - 1) == QLatin1Char(' ')))
+        --end;
+    if (end < native.size()) {
+        const std::wstring verbatim = longForm(native).toStdWString();
+        if (GetFileAttributesW(verbatim.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return verbatim;
     }
-    return native.toStdWString();
+    if (native.size() < MAX_PATH - 12)
+        return native.toStdWString();
+    native.truncate(end);
+    return longForm(native).toStdWString();
 }
 
 QString fromNative(const wchar_t *path)
@@ -201,6 +220,40 @@ bool makeStagingFolder(const QString &targetFolder, QString *made)
     return false;
 }
 
+// Another program that holds the file open (an editor, a backup, a virus scanner) makes Windows
+// refuse to replace it, with error 5 or 32, for as long as it holds it; most let go within
+// moments. Where the file itself may not be removed, waiting would not help. Returns the move's
+// error, 0 once it is done; heldOpen tells that the file stayed open elsewhere to the end.
+DWORD moveIntoPlace(const std::wstring &staged, const std::wstring &target, bool &heldOpen)
+{
+    heldOpen = false;
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    for (;;) {
+        if (MoveFileExW(
+                staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return ERROR_SUCCESS;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+            return error;
+        const HANDLE probe = CreateFileW(target.c_str(),
+                                         DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr,
+                                         OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr);
+        if (probe != INVALID_HANDLE_VALUE)
+            CloseHandle(probe);
+        else if (GetLastError() == ERROR_ACCESS_DENIED)
+            return error;
+        if (GetTickCount64() >= deadline) {
+            heldOpen = true;
+            return error;
+        }
+        Sleep(50);
+    }
+}
+
 } // namespace
 
 bool exists(const QString &path)
@@ -317,13 +370,13 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
         return abandon(GetLastError());
     if (!file.close())
         return abandon(GetLastError());
-    if (!MoveFileExW(stagingName.c_str(),
-                     targetName.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
+    bool heldOpen = false;
+    if (const DWORD error = moveIntoPlace(stagingName, targetName, heldOpen)) {
         DeleteFileW(stagingName.c_str());
         RemoveDirectoryW(staging.c_str());
-        return fail(systemFailure(path, error));
+        // shell/ words ETXTBSY, a file in use, as open in another program.
+        return fail(heldOpen ? failureAt(path, Failure::SystemError, ETXTBSY)
+                             : systemFailure(path, error));
     }
     RemoveDirectoryW(staging.c_str());
     result.ok = true;

@@ -302,8 +302,14 @@ void tst_passwd::takesTheLineAsTyped_data()
     QTest::addColumn<QString>("notPassword");
     QTest::newRow("ten Cyrillic letters") << QByteArray("абвгдеёжзи\n") << "абвгдеёжзи"
                                           << "абвгдеёжз";
+#ifdef Q_OS_WIN
+    // A piped line ending in a space is refused there: cmd puts one before the bar.
+    QTest::newRow("spaces are part of it") << QByteArray(" a b\n") << " a b"
+                                           << "a b";
+#else
     QTest::newRow("spaces are part of it") << QByteArray(" a b \n") << " a b "
                                            << "a b";
+#endif
     QTest::newRow("CR LF line break") << QByteArray("pw42\r\n") << "pw42"
                                       << "pw42\r";
     QTest::newRow("no line break") << QByteArray("pw42") << "pw42"
@@ -368,7 +374,10 @@ void tst_passwd::refusesAPasswordTheBoxCannotTake_data()
     // A NUL would have cut the password there: "ab" set, and reported as set.
     QTest::newRow("a NUL") << QByteArray("ab\0cdef\n", 8) << "управляющие";
     QTest::newRow("UTF-16") << QByteArray("1\0\n\0", 4) << "управляющие";
+#ifndef Q_OS_WIN
+    // Windows reads such a line in the console's code page, as cmd pipes it.
     QTest::newRow("not UTF-8") << QByteArray("\xcf\xe0\xf0\xee\xeb\xfc\n") << "UTF-8";
+#endif
 }
 
 void tst_passwd::refusesAPasswordTheBoxCannotTake()

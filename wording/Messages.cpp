@@ -43,6 +43,10 @@ QString systemErrorText(int error)
         return QStringLiteral("слишком много символических ссылок");
     case EBUSY:
         return QStringLiteral("файл занят");
+#ifdef ETXTBSY
+    case ETXTBSY:
+        return QStringLiteral("файл открыт в другой программе: закройте его там и сохраните снова");
+#endif
     default:
         break;
     }
