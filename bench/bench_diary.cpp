@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "shell/Controls.h"
+#include "shell/FileListBox.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
@@ -121,8 +122,22 @@ BENCHMARK(Floor_ListAndChoose)
     ->Arg(0)
     ->Arg(10)
     ->Arg(3650)
+    ->Arg(36500)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+
+// The reader's list in its order: the store's listing sorted again with the day numbers by
+// their value.
+void Floor_ListInOrder(benchmark::State &state)
+{
+    const QString archive = store::archiveFolder(diaryOf(int(state.range(0))));
+    for (auto _ : state) {
+        store::Listing listing = store::listFiles(archive);
+        shell::sortListed(listing.names);
+        benchmark::DoNotOptimize(listing);
+    }
+}
+BENCHMARK(Floor_ListInOrder)->Arg(3650)->Arg(36500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Reading and decoding a day file, as showing or editing it must at least.
 void Floor_ReadDayFile(benchmark::State &state)

@@ -76,9 +76,9 @@ bool lumidary::save()
                           [](const QString &path, bool gone) {
                               return platform::Ask(overwriteQuestion(path, gone));
                           });
-    if (!result.ok && !result.kept)
-        platform::MsgBox(saveFailureText(result.failure));
-    else
+    if (result.ok)
         Text1->document()->setModified(false);
+    else if (!result.kept)
+        platform::MsgBox(saveFailureText(result.failure));
     return result.ok;
 }

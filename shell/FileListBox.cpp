@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 namespace shell {
@@ -39,7 +40,62 @@ public:
     }
 };
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 } // namespace
+
+int compareListed(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // By value: leading zeros aside, the longer run is the larger, and runs of one
+            // length compare digit by digit, so no run is too long to compare.
+            while (i < a.size() && a[i] == u'0')
+                ++i;
+            while (j < b.size() && b[j] == u'0')
+                ++j;
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && isDigit(a[endA]))
+                ++endA;
+            while (endB < b.size() && isDigit(b[endB]))
+                ++endB;
+            if (endA - i != endB - j)
+                return endA - i < endB - j ? -1 : 1;
+            for (; i < endA; ++i, ++j) {
+                if (a[i] != b[j])
+                    return a[i] < b[j] ? -1 : 1;
+            }
+            j = endB;
+            continue;
+        }
+        const char16_t x = a[i].toLower().unicode();
+        const char16_t y = b[j].toLower().unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    const qsizetype restA = a.size() - i;
+    const qsizetype restB = b.size() - j;
+    if (restA != restB)
+        return restA < restB ? -1 : 1;
+    // Equal so ("01" and "1", "ABC" and "abc"): the plain order of names decides.
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
+}
+
+void sortListed(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return compareListed(a, b) < 0;
+    });
+}
 
 FileListBox::FileListBox(QWidget *parent,
                          const QString &name,
@@ -78,11 +134,12 @@ void FileListBox::fill()
     if (m_filled)
         return;
     m_filled = true;
-    const store::Listing listing = store::listFiles(m_path);
+    store::Listing listing = store::listFiles(m_path);
     if (!listing.ok) {
         m_onFailure(listing.failure);
         return;
     }
+    sortListed(listing.names);
     m_model->setStringList(listing.names);
     scrollToBottom();
 }
@@ -107,6 +164,33 @@ void FileListBox::focusInEvent(QFocusEvent *event)
     const QModelIndex current = currentIndex();
     if (current.isValid() && !selectionModel()->isSelected(current))
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+QModelIndex FileListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // With nothing current the view starts every move from the first name; End, PageUp and
+    // PageDown go where they point instead: the newest day file and the days in view.
+    if (!currentIndex().isValid() && m_model->rowCount() > 0) {
+        switch (action) {
+        case MoveEnd:
+            return m_model->index(m_model->rowCount() - 1, 0);
+        case MovePageUp:
+        case MovePageDown: {
+            const QRect shown = viewport()->rect();
+            const QModelIndex edge
+                = indexAt(action == MovePageUp ? shown.topLeft() + QPoint(1, 1)
+                                               : shown.bottomLeft() + QPoint(1, -1));
+            if (edge.isValid())
+                return edge;
+            if (action == MovePageDown)
+                return m_model->index(m_model->rowCount() - 1, 0);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QListView::moveCursor(action, modifiers);
 }
 
 QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex &index,

@@ -5,12 +5,19 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <functional>
 
 class QStringListModel;
 
 namespace shell {
+
+// The order the list shows names in: as text without regard to case, each run of digits by its
+// value, so that day file 1000 follows 999; names equal so (01 and 1) in the plain name order.
+int compareListed(QStringView a, QStringView b);
+void sortListed(QStringList &names);
 
 // A list box bound to a folder: the names of its files, one selectable at a time. The view keeps
 // no item objects, so thousands of day files cost little beyond reading the folder.
@@ -45,6 +52,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
     void mousePressEvent(QMouseEvent *event) override;

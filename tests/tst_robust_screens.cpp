@@ -302,7 +302,7 @@ void tst_robust_screens::uneditedSaveKeepsEveryByte_data()
     };
     for (const char *screen : {"EditNote", "lumidary"}) {
         for (const auto &[name, bytes] : fixtures)
-            QTest::addRow("%s, %s", screen, name) << QString::fromLatin1(screen) << bytes;
+            QTest::newRow(QByteArray(screen) + ", " + name) << QString::fromLatin1(screen) << bytes;
     }
 }
 
