@@ -131,17 +131,33 @@ void TextBox::setText(const QString &crLfText)
                 static_cast<void *>(out), from.data() + start, size_t(length) * sizeof(QChar));
         out += length;
     };
+    // A lone CR is a line break here too: left in, the document would read it and the LF of a
+    // block's start behind it as one break, and the line it ends would be lost.
+    qsizetype nextLf = -1;
+    qsizetype nextCr = -1;
+    const auto nextBreak = [&](qsizetype start) {
+        if (nextLf >= 0 && nextLf < start)
+            nextLf = from.indexOf(u'\n', start);
+        if (nextCr >= 0 && nextCr < start)
+            nextCr = from.indexOf(u'\r', start);
+        if (nextLf < 0 || nextCr < 0)
+            return nextLf < 0 ? nextCr : nextLf;
+        return std::min(nextLf, nextCr);
+    };
+    nextLf = from.indexOf(u'\n');
+    nextCr = from.indexOf(u'\r');
     int lines = 0;
     qsizetype start = 0;
-    for (qsizetype at = from.indexOf(u'\n'); at >= 0; at = from.indexOf(u'\n', start)) {
-        copy(start, at > start && from[at - 1] == u'\r' ? at - 1 - start : at - start);
+    for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
+        copy(start, at - start);
         if (++lines % 64 == 0 || (out - text.constData()) - blockStart >= blockCharacters) {
             *out++ = u'\n';
             blockStart = out - text.constData();
         } else {
             *out++ = QChar::LineSeparator;
         }
-        start = at + 1;
+        start
+            = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n' ? at + 2 : at + 1;
     }
     copy(start, from.size() - start);
     text.truncate(out - text.constData());
