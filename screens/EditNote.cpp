@@ -44,6 +44,16 @@ EditNote::EditNote(Shell &shell)
 
     Label3->installEventFilter(this);
     connect(Text1, &QPlainTextEdit::textChanged, this, &EditNote::Text1_Change);
+
+    setUpAccess();
+}
+
+void EditNote::setUpAccess()
+{
+    Text1->setAccessibleName(QStringLiteral("Текст дня"));
+    Label1->setTabOrderAfter({Text1});
+    setStartFocus(Text1);
+    Label1->setShortcut(0, QKeySequence::Save);
 }
 
 // The reader writes the file's name into the Tag and then the text it shows into the box: that

@@ -25,6 +25,8 @@ protected:
 
 private:
     void Label1_Click(int index);
+    // The keyboard's way through the screen and the names a screen reader gives its controls.
+    void setUpAccess();
     void Text1_Change();
     void save();
 

@@ -36,6 +36,14 @@ Form1::Form1(Shell &shell)
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setFont(msSansSerif(true));
     place(Label3, 240, 3360, 3975, 255);
+
+    setUpAccess();
+}
+
+void Form1::setUpAccess()
+{
+    Image1->setAccessibleName(QStringLiteral("Lumidary"));
+    setStartFocus();
 }
 
 void Form1::Form_Load()

@@ -73,6 +73,15 @@ PassForm::PassForm(Shell &shell)
     Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
     Label1->add(0, QStringLiteral("Я ввёл и готов проследовать дальше."), 240, 1200, 3975);
     Label1->add(1, QStringLiteral("Я не знаю пароль и хочу вернуться."), 240, 1560, 3975);
+
+    setUpAccess();
+}
+
+void PassForm::setUpAccess()
+{
+    Text1->setAccessibleName(QStringLiteral("Пароль"));
+    Label1->setTabOrderAfter({Text1});
+    setStartFocus(Text1);
 }
 
 void PassForm::Form_Load()

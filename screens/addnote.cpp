@@ -57,6 +57,18 @@ addnote::addnote(Shell &shell)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &addnote::Timer1_Timer);
     Timer1->start();
+
+    setUpAccess();
+}
+
+void addnote::setUpAccess()
+{
+    Text1->setAccessibleName(QStringLiteral("Текст записи"));
+    // A name of its own keeps a screen reader from announcing every tick of the clock.
+    Label2->setAccessibleName(QStringLiteral("Часы"));
+    Label1->setTabOrderAfter({Text1});
+    setStartFocus(Text1);
+    Label1->setShortcut(0, QKeySequence::Save);
 }
 
 void addnote::Form_Load()

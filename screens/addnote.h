@@ -26,6 +26,8 @@ private:
     void prepare();
     void Timer1_Timer();
     void Label1_Click(int index);
+    // The keyboard's way through the screen and the names a screen reader gives its controls.
+    void setUpAccess();
     void save();
 
     QLabel *Label3;

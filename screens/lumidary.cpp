@@ -26,6 +26,16 @@ lumidary::lumidary(Shell &shell)
     Label1->add(0, QStringLiteral("Сохранить и продолжить."), 120, 6000, 5295);
     Label1->add(1, QStringLiteral("Сохранить и вернуться."), 120, 6360, 5295);
     Label1->add(2, QStringLiteral("Вернуться."), 120, 6720, 5295);
+
+    setUpAccess();
+}
+
+void lumidary::setUpAccess()
+{
+    Text1->setAccessibleName(QStringLiteral("Блокнот"));
+    Label1->setTabOrderAfter({Text1});
+    setStartFocus(Text1);
+    Label1->setShortcut(0, QKeySequence::Save);
 }
 
 void lumidary::Form_Load()

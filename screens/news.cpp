@@ -28,6 +28,13 @@ news::news(Shell &shell)
     Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
     Label1->add(0, QStringLiteral("На стартовую страницу"), 120, 1200, 4335);
     Label1->add(1, QStringLiteral("Я хочу посмотреть свою запись"), 120, 1560, 4335);
+
+    setUpAccess();
+}
+
+void news::setUpAccess()
+{
+    setStartFocus();
 }
 
 void news::Label1_Click(int index)

@@ -18,6 +18,8 @@ public:
 
 private:
     void Label1_Click(int index);
+    // The keyboard's way through the screen and the names a screen reader gives its controls.
+    void setUpAccess();
 
     QLabel *Label3;
     shell::MenuLabels *Label1;

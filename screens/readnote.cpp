@@ -43,7 +43,7 @@ readnote::readnote(Shell &shell)
     place(Text1, 1920, 240, 4575, 5535);
 
     // The icon and the hint lie in front of the viewer's lower part.
-    Picture1 = new QLabel(this);
+    Picture1 = new PushLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setPixmap(QPixmap(QStringLiteral(":/resources/edit.png")));
     setBackColor(Picture1, systemWindowColour());
@@ -67,6 +67,19 @@ readnote::readnote(Shell &shell)
     Timer1->setInterval(5000);
     connect(Timer1, &QTimer::timeout, this, &readnote::Timer1_Timer);
     Timer1->start();
+
+    setUpAccess();
+}
+
+void readnote::setUpAccess()
+{
+    File1->setAccessibleName(QStringLiteral("Файлы по датам"));
+    Text1->setAccessibleName(QStringLiteral("Текст дня"));
+    Picture1->setAccessibleName(QStringLiteral("Редактировать запись"));
+    Label1->addIcon(Picture1);
+    connect(Picture1, &PushLabel::pressed, this, &readnote::Picture1_Click);
+    Label1->setTabOrderAfter({File1, Text1, Picture1});
+    setStartFocus(File1);
 }
 
 void readnote::Form_Load()

@@ -32,11 +32,13 @@ private:
     void Picture1_MouseMove();
     void Timer1_Timer();
     void Label1_Click(int index);
+    // The keyboard's way through the screen and the names a screen reader gives its controls.
+    void setUpAccess();
 
     QGroupBox *Frame1;
     shell::FileListBox *File1;
     shell::TextBox *Text1;
-    QLabel *Picture1;
+    shell::PushLabel *Picture1;
     shell::TextBox *Text2;
     shell::MenuLabels *Label1;
     QTimer *Timer1;

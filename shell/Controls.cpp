@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVariant>
@@ -64,6 +65,58 @@ bool ClickWatch::isClick(const QWidget *control, const QEvent *event)
     }
     return !std::exchange(m_secondPress, false)
            && control->rect().contains(mouse->position().toPoint());
+}
+
+namespace {
+
+bool isPressKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::NoModifier
+           && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+               || event->key() == Qt::Key_Space);
+}
+
+} // namespace
+
+PushLabel::PushLabel(QWidget *parent, const QString &caption)
+    : QLabel(caption, parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PushLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat())
+        m_keyDown = event->key();
+}
+
+void PushLabel::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        QLabel::keyReleaseEvent(event);
+        return;
+    }
+    // Only the key that went down here: the release of a key pressed on another screen or in a
+    // message box is no press.
+    if (!event->isAutoRepeat() && std::exchange(m_keyDown, 0) == event->key())
+        press();
+}
+
+void PushLabel::focusOutEvent(QFocusEvent *event)
+{
+    m_keyDown = 0;
+    QLabel::focusOutEvent(event);
+}
+
+void setTabOrder(const QList<QWidget *> &controls)
+{
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls.at(i - 1), controls.at(i));
 }
 
 void setTag(QObject *control, const QString &value)

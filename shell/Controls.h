@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -64,6 +66,34 @@ public:
 private:
     bool m_secondPress = false;
 };
+
+// A label that acts like a push button for the keyboard and for screen readers: it takes the
+// focus, and Enter or Space on it emit pressed() once, as the press action of its accessible
+// interface does. A key held down acts once, when it is let go, so that its repeats never reach
+// the screen it opens.
+class PushLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit PushLabel(QWidget *parent, const QString &caption = QString());
+
+    void press() { emit pressed(); }
+
+signals:
+    void pressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    int m_keyDown = 0;
+};
+
+// Tab and Shift+Tab go round these controls in this order.
+void setTabOrder(const QList<QWidget *> &controls);
 
 template<class T>
 T *control(QWidget *screen, const QString &name)

@@ -3,9 +3,27 @@
 #include "Controls.h"
 #include "Screen.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcut>
+
+#include <algorithm>
 
 namespace shell {
+
+namespace {
+
+// Focus the keyboard moved; the pointer, a window coming to the front and a message box going
+// away move the look nowhere.
+bool byKeyboard(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+           || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+}
+
+} // namespace
 
 MenuLabels::MenuLabels(QWidget *screen, ClickHandler onClick)
     : QObject(screen)
@@ -15,23 +33,25 @@ MenuLabels::MenuLabels(QWidget *screen, ClickHandler onClick)
     addResetSurface(screen);
 }
 
-QLabel *MenuLabels::add(int index, const QString &caption, int left, int top, int width, int height)
+PushLabel *
+MenuLabels::add(int index, const QString &caption, int left, int top, int width, int height)
 {
-    auto *label = new QLabel(caption, m_screen);
+    auto *label = new PushLabel(m_screen, caption);
     label->setObjectName(QStringLiteral("Label1(%1)").arg(index));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
-    label->setFocusPolicy(Qt::NoFocus);
     label->setMouseTracking(true);
     place(label, left, top, width, height);
     setBackColor(label, systemWindowColour());
     setForeColor(label, systemWindowTextColour());
     label->installEventFilter(this);
+    connect(label, &PushLabel::pressed, this, [this, index] { act(index); });
     if (m_items.size() <= index)
         m_items.resize(index + 1);
     m_items[index] = label;
+    setTabOrder(inPlaceOrder());
     return label;
 }
 
@@ -40,6 +60,40 @@ void MenuLabels::addResetSurface(QWidget *surface)
     surface->setMouseTracking(true);
     surface->installEventFilter(this);
     m_resetSurfaces.append(surface);
+}
+
+void MenuLabels::addIcon(PushLabel *icon)
+{
+    QImage inverse = icon->pixmap().toImage();
+    inverse.invertPixels();
+    m_icons.append({icon, icon->pixmap(), QPixmap::fromImage(inverse)});
+    icon->installEventFilter(this);
+}
+
+void MenuLabels::setShortcut(int index, const QKeySequence &keys)
+{
+    auto *shortcut = new QShortcut(keys, m_screen);
+    // A key held down saves once.
+    shortcut->setAutoRepeat(false);
+    connect(shortcut, &QShortcut::activated, this, [this, index] { act(index); });
+}
+
+void MenuLabels::setTabOrderAfter(const QList<QWidget *> &controls)
+{
+    setTabOrder(controls + inPlaceOrder());
+}
+
+QList<QWidget *> MenuLabels::inPlaceOrder() const
+{
+    QList<QWidget *> order;
+    for (PushLabel *label : m_items) {
+        if (label)
+            order.append(label);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const QWidget *a, const QWidget *b) {
+        return a->y() < b->y();
+    });
+    return order;
 }
 
 void MenuLabels::highlight(int index)
@@ -54,6 +108,8 @@ void MenuLabels::highlight(int index)
             setForeColor(label, white);
         }
     }
+    for (Icon &icon : m_icons)
+        invertIcon(icon, false);
 }
 
 void MenuLabels::clear()
@@ -62,11 +118,49 @@ void MenuLabels::clear()
         setBackColor(label, white);
         setForeColor(label, black);
     }
+    for (Icon &icon : m_icons)
+        invertIcon(icon, false);
+}
+
+void MenuLabels::invertIcon(Icon &icon, bool inverse)
+{
+    if (icon.inverted == inverse)
+        return;
+    icon.inverted = inverse;
+    icon.label->setPixmap(inverse ? icon.inverse : icon.plain);
+    setBackColor(icon.label, inverse ? black : systemWindowColour());
+}
+
+void MenuLabels::act(int index)
+{
+    // A click may come before the work the load left for after the first frame; that work runs
+    // first, and the click is dropped if it ended the program.
+    if (auto *screen = qobject_cast<Screen *>(m_screen); screen && !screen->finishLoad())
+        return;
+    // The handler may close this screen; nothing here touches it afterwards.
+    m_onClick(index);
+}
+
+bool MenuLabels::stepFocus(QWidget *from, int key)
+{
+    const QList<QWidget *> order = inPlaceOrder();
+    if (order.isEmpty())
+        return false;
+    int at = order.indexOf(from);
+    if (at < 0)
+        at = key == Qt::Key_Down ? 0 : int(order.size()) - 1; // nothing focused yet
+    else
+        at = qBound(0, at + (key == Qt::Key_Down ? 1 : -1), int(order.size()) - 1);
+    order.at(at)->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 bool MenuLabels::eventFilter(QObject *watched, QEvent *event)
 {
     const int index = m_items.indexOf(watched);
+    const auto icon = std::find_if(m_icons.begin(), m_icons.end(), [watched](const Icon &icon) {
+        return icon.label == watched;
+    });
     switch (event->type()) {
     case QEvent::MouseMove:
         if (index >= 0) {
@@ -85,15 +179,48 @@ bool MenuLabels::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
         if (index >= 0 && m_clicks.isClick(m_items.at(index), event)) {
-            // A click may come before the work the load left for after the first frame; that
-            // work runs first, and the click is dropped if it ended the program.
-            if (auto *screen = qobject_cast<Screen *>(m_screen); screen && !screen->finishLoad())
-                return true;
-            // The handler may close this screen; nothing here touches it afterwards.
-            m_onClick(index);
+            act(index);
             return true;
         }
         break;
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up)
+            || (key->modifiers() & ~Qt::KeypadModifier))
+            break;
+        if (index >= 0)
+            return stepFocus(m_items.at(index), key->key());
+        // The screen itself has the focus as it opens where no box takes it.
+        if (watched == m_screen
+            && (!m_screen->focusWidget() || m_screen->focusWidget() == m_screen))
+            return stepFocus(nullptr, key->key());
+        break;
+    }
+    case QEvent::FocusIn:
+        if (!byKeyboard(static_cast<QFocusEvent *>(event)->reason()))
+            break;
+        if (index >= 0) {
+            highlight(index);
+        } else if (icon != m_icons.end()) {
+            clear();
+            invertIcon(*icon, true);
+        }
+        break;
+    case QEvent::FocusOut: {
+        if (index < 0 && icon == m_icons.end())
+            break;
+        if (!byKeyboard(static_cast<QFocusEvent *>(event)->reason()))
+            break;
+        // The keyboard took the focus to a box or the list: no item is the one to press now.
+        QWidget *next = QApplication::focusWidget();
+        const bool toItem = m_items.contains(next)
+                            || std::any_of(m_icons.cbegin(),
+                                           m_icons.cend(),
+                                           [next](const Icon &icon) { return icon.label == next; });
+        if (!toItem)
+            clear();
+        break;
+    }
     default:
         break;
     }

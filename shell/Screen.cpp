@@ -1,5 +1,6 @@
 #include "Screen.h"
 
+#include "Accessible.h"
 #include "Controls.h"
 #include "Shell.h"
 #include "platform/Platform.h"
@@ -28,6 +29,7 @@ Screen::Screen(Shell &shell, const QString &name)
     , m_shell(shell)
     , m_name(name)
 {
+    installAccessibility();
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(msSansSerif());
@@ -63,6 +65,12 @@ bool Screen::finishLoad()
     if (work && m_shell.screen(m_name) == this)
         work();
     return m_shell.screen(m_name) == this;
+}
+
+void Screen::setStartFocus(QWidget *control)
+{
+    // Before the window is shown, this names the control that its activation gives the focus.
+    (control ? control : this)->setFocus(Qt::OtherFocusReason);
 }
 
 Screen *Screen::goTo(const QString &next)

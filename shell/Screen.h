@@ -37,6 +37,10 @@ protected:
     void
     setDesign(const QString &caption, int widthTwips, int heightTwips, int leftTwips, int topTwips);
 
+    // The control that has the focus when the screen opens. Without one the screen itself has it,
+    // so that no menu label looks chosen and the first Tab or Down goes to the top label.
+    void setStartFocus(QWidget *control = nullptr);
+
     Shell &shell() const { return m_shell; }
     // Shows the next screen and then closes this one, the way every screen leaves; returns the
     // next screen, so the caller can hand it values.

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 
+#include <QAccessible>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -56,6 +57,8 @@ TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
                                                               : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab goes on to the next control, as in every box of the screens; tabs in a text stay.
+    setTabChangesFocus(true);
 }
 
 QList<int> TextBox::splitsInLines() const
@@ -211,6 +214,17 @@ QMimeData *TextBox::createMimeDataFromSelection() const
     auto *mime = new QMimeData;
     mime->setText(kept);
     return mime;
+}
+
+void TextBox::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // A box that takes no input is a static text to a screen reader, one that does an editable
+    // text: the interface made for the box so far may be the other kind, and goes.
+    if (event->type() == QEvent::EnabledChange) {
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 } // namespace shell

@@ -23,6 +23,7 @@ public:
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // Positions of the block separators that stand inside a line of the text, in order.

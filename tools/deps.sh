@@ -6,6 +6,7 @@ lumidary_packages=(
     xvfb xauth xdotool x11-utils imagemagick locales
     xclip libx11-dev desktop-file-utils libglib2.0-bin
     qt6-gtk-platformtheme openbox
+    at-spi2-core dbus-bin python3-pyatspi
 )
 
 lumidary_install_packages() {
