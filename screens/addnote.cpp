@@ -3,10 +3,10 @@
 #include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
-#include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
+#include "store/Count.h"
 #include "store/Diary.h"
 #include "wording/Messages.h"
 
@@ -86,18 +86,16 @@ bool addnote::hasUnsavedText() const
 
 void addnote::prepare()
 {
-    // The reader's list is the count of day files; it is loaded for that alone and never shown.
-    auto *list = control<FileListBox>(shell().Load(ScreenName::readnote), QStringLiteral("File1"));
-    if (!list)
+    // The count of the reader's list, by the list's own rules, without building the reader.
+    m_folder = store::archiveFolder(platform::AppPath());
+    const store::Count count = store::countFiles(m_folder);
+    if (!count.ok) {
+        shell().Fail(readFailureText(count.failure));
         return;
-    const int count = list->ListCount();
-    if (shell().hasEnded())
-        return;
-    shell().Close(ScreenName::readnote);
+    }
 
     const QString today = platform::DateText();
-    m_folder = store::archiveFolder(platform::AppPath());
-    const store::Target target = store::chooseTarget(m_folder, count, today);
+    const store::Target target = store::chooseTarget(m_folder, count.files, today);
     m_target = target.name;
     const QString status = target.exists ? QStringLiteral(" и ты уже сегодня у нас писал.")
                                          : QStringLiteral(" и ты ещё не написал ни единой записи.");

@@ -2,7 +2,9 @@
 # Renders the seven screens of the real program to docs/screens/<screen>.png, and the reader once
 # more under a dark desktop theme: builds it, installs it into a scratch folder with a small
 # sample diary, and walks it under a private X server.
+#   tools/screenshots.sh [FOLDER]   into FOLDER instead, to compare two trees' pictures
 set -euo pipefail
+out=$(realpath -m "${1:-$(dirname "$0")/../docs/screens}")
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 lumidary_install_packages
@@ -12,7 +14,6 @@ source tests/e2e/lib.sh
 build_dir="build-screens"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build_dir" -j 8 >/dev/null
-out=$PWD/docs/screens
 mkdir -p "$out"
 e2e_setup "$build_dir"
 
@@ -50,7 +51,7 @@ shot_pointing() {
 settled() {
     wait_for 5 "$current to settle" same_twice
     mv "$work/a.png" "$out/$1.png"
-    echo "docs/screens/$1.png"
+    echo "$out/$1.png"
 }
 
 e2e_start
