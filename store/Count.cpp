@@ -16,8 +16,9 @@ namespace store {
 namespace {
 
 #ifdef Q_OS_UNIX
-// The listing's own test: only a regular file behind its links is a day file.
-bool isListedFile(int folder, const dirent *entry)
+// The listing's own test: only a regular file behind its links is a day file. A look that failed
+// otherwise than for a link that leads nowhere sets *error: the count would come out short.
+bool isListedFile(int folder, const dirent *entry, int *error)
 {
     struct stat info;
     switch (entry->d_type) {
@@ -25,7 +26,11 @@ bool isListedFile(int folder, const dirent *entry)
         return true;
     case DT_LNK:
     case DT_UNKNOWN:
-        return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        if (fstatat(folder, entry->d_name, &info, 0) == 0)
+            return S_ISREG(info.st_mode);
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && errno != EACCES)
+            *error = errno;
+        return false;
     default:
         return false;
     }
@@ -58,9 +63,22 @@ Count countFiles(const QString &folder)
         return result;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || !isListedFile(dirfd(dir), entry))
+    // readdir() ends the same way at the end and on a failure; only errno tells them apart.
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        if (entry->d_name[0] == '.')
             continue;
+        if (!isListedFile(dirfd(dir), entry, &error)) {
+            if (error != 0)
+                break;
+            continue;
+        }
         // Qt could not open a name that is no UTF-8 again, so the list leaves it out.
         if (!isAscii(entry->d_name)) {
             [[maybe_unused]] const QString decoded = utf8.decode(QByteArrayView(entry->d_name));
@@ -70,6 +88,12 @@ Count countFiles(const QString &folder)
             }
         }
         ++result.files;
+    }
+    if (error != 0) {
+        closedir(dir);
+        result.files = 0;
+        result.failure = failureAt(folder, Failure::SystemError, error);
+        return result;
     }
     closedir(dir);
     result.ok = true;

@@ -1,10 +1,10 @@
 #include "FileBytes.h"
 #include "ProgramFixture.h"
-#include "shell/Messages.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
 #include "store/Password.h"
 #include "store/Settings.h"
+#include "wording/Messages.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
-#include "shell/Messages.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 #include "store/Password.h"
+#include "wording/Messages.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
