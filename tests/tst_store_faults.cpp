@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,6 +283,7 @@ private slots:
     void failedListingEndsTheProgram_data();
     void failedListingEndsTheProgram();
     void fileLargerThanTheReaderTakesIsNotWritten();
+    void entryThatWouldOutgrowTheReaderIsRefused();
     void longestDayFileNamesAreSaved_data();
     void longestDayFileNamesAreSaved();
     void byteOrderMarkDoesNotHideTheFirstSection();
@@ -508,13 +510,39 @@ void tst_store_faults::fileLargerThanTheReaderTakesIsNotWritten()
     QCOMPARE(written.failure.kind, Failure::TooLarge);
     QVERIFY(written.failure.existed);
     QCOMPARE(readBytes(path), oldDay);
-    QVERIFY(shell::saveFailureText(written.failure).contains(QStringLiteral("512 МБ")));
+    QVERIFY(
+        shell::saveFailureText(written.failure).contains(QStringLiteral("стал бы больше 512 МБ")));
     QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{otherDay, day}));
 
     const QByteArray fits(maxFileSize, Qt::Uninitialized);
     const WriteResult limited = underFileSizeLimit([&] { return writeFile(path, fits); });
     QCOMPARE(limited.failure.kind, Failure::SystemError);
+#endif
+}
+
+void tst_store_faults::entryThatWouldOutgrowTheReaderIsRefused()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a limit on the size of files");
+#else
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    const QString path = diary.target(AddToDay);
+    // A day the reader still takes, a few bytes short of the bound (sparse, so nothing is
+    // written to the disk).
+    QVERIFY(QFile::resize(path, maxFileSize - 8));
+    const SaveResult added = underFileSizeLimit([&] {
+        return addEntry(
+            diary.archive(), day, QStringLiteral("[12:30:00]"), QStringLiteral("Вечер"));
+    });
+    QVERIFY(!added.ok);
+    QCOMPARE(added.failure.kind, Failure::TooLarge);
+    QVERIFY(!added.failure.reading);
+    QVERIFY(added.failure.existed);
+    QCOMPARE(QFileInfo(path).size(), maxFileSize - 8);
+    QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{otherDay, day}));
 #endif
 }
 
