@@ -39,9 +39,6 @@ const QByteArray oldSettings
 // Every save path of the store, each over a diary that already holds a day, a note and settings.
 enum SavePath { AddToDay, AddNewDay, RewriteDay, SaveNote, RewritePassword };
 
-const char *const pathNames[]
-    = {"addEntry", "addEntry to a new day", "rewriteDayFile", "saveNote", "writePasswordHash"};
-
 struct Diary
 {
     QTemporaryDir dir;
@@ -87,19 +84,22 @@ struct Diary
     }
 };
 
+QByteArray &passwordHash()
+{
+    static QByteArray hash;
+    return hash;
+}
+
 #ifdef Q_OS_LINUX
+const char *const pathNames[]
+    = {"addEntry", "addEntry to a new day", "rewriteDayFile", "saveNote", "writePasswordHash"};
+
 struct Outcome
 {
     bool ok = false;
     Failure failure;
     bool asked = false; // a question was put, as if the file had changed
 };
-
-QByteArray &passwordHash()
-{
-    static QByteArray hash;
-    return hash;
-}
 
 Outcome runSave(SavePath path, const Diary &diary)
 {
