@@ -282,6 +282,7 @@ private slots:
     void failedListingIsNoShortList();
     void failedListingEndsTheProgram_data();
     void failedListingEndsTheProgram();
+    void saveThatCannotBeTakenBackCountsAsTheFilesText();
     void fileLargerThanTheReaderTakesIsNotWritten();
     void entryThatWouldOutgrowTheReaderIsRefused();
     void longestDayFileNamesAreSaved_data();
@@ -492,6 +493,39 @@ void tst_store_faults::failedListingEndsTheProgram()
     QCOMPARE(program.quits, 1);
     QVERIFY(program.loaded().isEmpty());
     QCOMPARE(program.snapshot(), before);
+#endif
+}
+
+void tst_store_faults::saveThatCannotBeTakenBackCountsAsTheFilesText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    bool asked = false;
+    const auto ask = [&asked](const QString &, bool) {
+        asked = true;
+        return false;
+    };
+    Shown shown{true, crLfBreaks(fileText(oldNote))};
+    // No swap, the folder not synced, and the old file not renamed back.
+    arm({{"renameat2", 0, EINVAL}, {"fsync", 0, EIO}, {"rename", 1, EIO}});
+    const Rewrite failed = saveNote(diary.note(), QStringLiteral("первая"), shown, ask);
+    syscalls::disarm();
+    QVERIFY(!failed.ok);
+    QVERIFY(failed.failure.written);
+    QCOMPARE(failed.failure.error, EIO);
+    QCOMPARE(readBytes(diary.note()), encode(QStringLiteral("первая\r\n")));
+    QVERIFY(shell::saveFailureText(failed.failure).contains(QStringLiteral("ещё раз не нужно")));
+
+    // The file holds what the screen shows: the next save is no overwrite of someone's changes.
+    const Rewrite next = saveNote(diary.note(), QStringLiteral("вторая"), shown, ask);
+    QVERIFY(next.ok);
+    QVERIFY(!asked);
+    QCOMPARE(readBytes(diary.note()), encode(QStringLiteral("вторая\r\n")));
+    QCOMPARE(QDir(diary.archive() + QStringLiteral("/..")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"note"});
 #endif
 }
 
