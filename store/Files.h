@@ -61,8 +61,9 @@ struct Presence
 };
 Presence probe(const QString &path);
 
-// A regular file of that name is there (a link counts by what it points to), or the system
-// could not say: a caller then goes on to read it and meets the failure there.
+// A regular file of that name is there (a link counts by what it points to). Where the system
+// could not say (POSIX), also true: a caller then goes on to read the file and meets the
+// failure there instead of taking the file for absent.
 bool exists(const QString &path);
 
 // Far above ten years of writing; anything larger is not a file of ours.

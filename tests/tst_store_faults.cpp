@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,9 +38,6 @@ const QByteArray oldSettings
 
 // Every save path of the store, each over a diary that already holds a day, a note and settings.
 enum SavePath { AddToDay, AddNewDay, RewriteDay, SaveNote, RewritePassword };
-
-const char *const pathNames[]
-    = {"addEntry", "addEntry to a new day", "rewriteDayFile", "saveNote", "writePasswordHash"};
 
 struct Diary
 {
@@ -86,19 +84,22 @@ struct Diary
     }
 };
 
+QByteArray &passwordHash()
+{
+    static QByteArray hash;
+    return hash;
+}
+
 #ifdef Q_OS_LINUX
+const char *const pathNames[]
+    = {"addEntry", "addEntry to a new day", "rewriteDayFile", "saveNote", "writePasswordHash"};
+
 struct Outcome
 {
     bool ok = false;
     Failure failure;
     bool asked = false; // a question was put, as if the file had changed
 };
-
-QByteArray &passwordHash()
-{
-    static QByteArray hash;
-    return hash;
-}
 
 Outcome runSave(SavePath path, const Diary &diary)
 {
@@ -281,7 +282,9 @@ private slots:
     void failedListingIsNoShortList();
     void failedListingEndsTheProgram_data();
     void failedListingEndsTheProgram();
+    void saveThatCannotBeTakenBackCountsAsTheFilesText();
     void fileLargerThanTheReaderTakesIsNotWritten();
+    void entryThatWouldOutgrowTheReaderIsRefused();
     void longestDayFileNamesAreSaved_data();
     void longestDayFileNamesAreSaved();
     void byteOrderMarkDoesNotHideTheFirstSection();
@@ -493,6 +496,39 @@ void tst_store_faults::failedListingEndsTheProgram()
 #endif
 }
 
+void tst_store_faults::saveThatCannotBeTakenBackCountsAsTheFilesText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    bool asked = false;
+    const auto ask = [&asked](const QString &, bool) {
+        asked = true;
+        return false;
+    };
+    Shown shown{true, crLfBreaks(fileText(oldNote))};
+    // No swap, the folder not synced, and the old file not renamed back.
+    arm({{"renameat2", 0, EINVAL}, {"fsync", 0, EIO}, {"rename", 1, EIO}});
+    const Rewrite failed = saveNote(diary.note(), QStringLiteral("первая"), shown, ask);
+    syscalls::disarm();
+    QVERIFY(!failed.ok);
+    QVERIFY(failed.failure.written);
+    QCOMPARE(failed.failure.error, EIO);
+    QCOMPARE(readBytes(diary.note()), encode(QStringLiteral("первая\r\n")));
+    QVERIFY(shell::saveFailureText(failed.failure).contains(QStringLiteral("ещё раз не нужно")));
+
+    // The file holds what the screen shows: the next save is no overwrite of someone's changes.
+    const Rewrite next = saveNote(diary.note(), QStringLiteral("вторая"), shown, ask);
+    QVERIFY(next.ok);
+    QVERIFY(!asked);
+    QCOMPARE(readBytes(diary.note()), encode(QStringLiteral("вторая\r\n")));
+    QCOMPARE(QDir(diary.archive() + QStringLiteral("/..")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"note"});
+#endif
+}
+
 void tst_store_faults::fileLargerThanTheReaderTakesIsNotWritten()
 {
 #ifndef Q_OS_UNIX
@@ -508,13 +544,39 @@ void tst_store_faults::fileLargerThanTheReaderTakesIsNotWritten()
     QCOMPARE(written.failure.kind, Failure::TooLarge);
     QVERIFY(written.failure.existed);
     QCOMPARE(readBytes(path), oldDay);
-    QVERIFY(shell::saveFailureText(written.failure).contains(QStringLiteral("512 МБ")));
+    QVERIFY(
+        shell::saveFailureText(written.failure).contains(QStringLiteral("стал бы больше 512 МБ")));
     QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{otherDay, day}));
 
     const QByteArray fits(maxFileSize, Qt::Uninitialized);
     const WriteResult limited = underFileSizeLimit([&] { return writeFile(path, fits); });
     QCOMPARE(limited.failure.kind, Failure::SystemError);
+#endif
+}
+
+void tst_store_faults::entryThatWouldOutgrowTheReaderIsRefused()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a limit on the size of files");
+#else
+    const Diary diary;
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    const QString path = diary.target(AddToDay);
+    // A day the reader still takes, a few bytes short of the bound (sparse, so nothing is
+    // written to the disk).
+    QVERIFY(QFile::resize(path, maxFileSize - 8));
+    const SaveResult added = underFileSizeLimit([&] {
+        return addEntry(
+            diary.archive(), day, QStringLiteral("[12:30:00]"), QStringLiteral("Вечер"));
+    });
+    QVERIFY(!added.ok);
+    QCOMPARE(added.failure.kind, Failure::TooLarge);
+    QVERIFY(!added.failure.reading);
+    QVERIFY(added.failure.existed);
+    QCOMPARE(QFileInfo(path).size(), maxFileSize - 8);
+    QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{otherDay, day}));
 #endif
 }
 
