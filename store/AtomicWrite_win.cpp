@@ -222,8 +222,8 @@ bool makeStagingFolder(const QString &targetFolder, QString *made)
 
 // Another program that holds the file open (an editor, a backup, a virus scanner) makes Windows
 // refuse to replace it, with error 5 or 32, for as long as it holds it; most let go within
-// moments. Where the file itself may not be removed, waiting would not help. Returns the move's
-// error, 0 once it is done; heldOpen tells that the file stayed open elsewhere to the end.
+// moments. Waiting helps only where the file is there and may be removed, held open or not.
+// Returns the move's error, 0 once it is done; heldOpen tells that it was held to the end.
 DWORD moveIntoPlace(const std::wstring &staged, const std::wstring &target, bool &heldOpen)
 {
     heldOpen = false;
@@ -244,7 +244,7 @@ DWORD moveIntoPlace(const std::wstring &staged, const std::wstring &target, bool
                                          nullptr);
         if (probe != INVALID_HANDLE_VALUE)
             CloseHandle(probe);
-        else if (GetLastError() == ERROR_ACCESS_DENIED)
+        else if (GetLastError() != ERROR_SHARING_VIOLATION)
             return error;
         if (GetTickCount64() >= deadline) {
             heldOpen = true;
