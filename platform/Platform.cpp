@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "FindBox.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -50,6 +52,7 @@ Hooks defaultHooks()
         box.exec();
         return box.clickedButton() == yes;
     };
+    h.findBox = findBoxDialog;
 #ifdef Q_OS_WIN
     h.openUrl = shellOpen;
 #else
@@ -117,6 +120,11 @@ void MsgBox(const QString &text, MsgIcon icon, const QString &title)
 bool Ask(const QString &text, const QString &title)
 {
     return hooks().question(text, title.isEmpty() ? applicationTitle() : title);
+}
+
+std::optional<QString> FindBox(const QString &prompt, const QString &text, const QString &title)
+{
+    return hooks().findBox(prompt, text, title.isEmpty() ? applicationTitle() : title);
 }
 
 #ifndef Q_OS_WIN

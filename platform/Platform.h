@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // Stand-ins for the few calls of the system the screens rely on. Every call goes through a
 // replaceable hook, so a test can point the whole program at a temporary folder, a fixed clock
@@ -16,6 +17,9 @@ struct Hooks
 {
     std::function<void(const QString &text, MsgIcon icon, const QString &title)> messageBox;
     std::function<bool(const QString &text, const QString &title)> question;
+    std::function<std::optional<QString>(
+        const QString &prompt, const QString &text, const QString &title)>
+        findBox;
     std::function<void(const QUrl &url)> openUrl;
     std::function<QString()> dateText;
     std::function<QString()> timeText;
@@ -45,6 +49,11 @@ void MsgBox(const QString &text, MsgIcon icon = MsgIcon::None, const QString &ti
 // A modal question with the buttons "Да" and "Нет". Only "Да" answers true: the default button,
 // Enter and Escape answer "Нет", so a hasty key never does what the question warns of.
 bool Ask(const QString &text, const QString &title = {});
+
+// A modal box asking for a text to find, with the buttons "Найти" (Enter) and "Отмена" (Escape);
+// its line holds text, selected. Only "Найти" gives a text back.
+std::optional<QString>
+FindBox(const QString &prompt, const QString &text, const QString &title = {});
 
 using HWND = void *;
 HWND GetDesktopWindow();

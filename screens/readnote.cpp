@@ -8,12 +8,19 @@
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
+#include "store/Search.h"
 #include "wording/Messages.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QShortcut>
+#include <QThread>
 #include <QTimer>
+
+#include <limits>
 
 using namespace shell;
 
@@ -68,7 +75,24 @@ readnote::readnote(Shell &shell)
     connect(Timer1, &QTimer::timeout, this, &readnote::Timer1_Timer);
     Timer1->start();
 
+    const auto onKeys = [this](const QKeySequence &keys, auto handler) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    onKeys(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find_Ask(Toward::Older); });
+    onKeys(QKeySequence(Qt::Key_F3), [this] { Find_Next(Toward::Older); });
+    onKeys(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { Find_Next(Toward::Newer); });
+
     setUpAccess();
+}
+
+readnote::~readnote()
+{
+    if (m_search) {
+        m_cancelSearch->store(true);
+        m_search->wait();
+        qApp->removeEventFilter(this);
+    }
 }
 
 void readnote::setUpAccess()
@@ -95,6 +119,22 @@ void readnote::Form_Load()
 
 bool readnote::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_search) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken here, a key starts no shortcut and then arrives as a key press.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                m_cancelSearch->store(true);
+            return true;
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            break;
+        }
+    }
     if (watched == Picture1) {
         if (event->type() == QEvent::MouseMove) {
             Picture1_MouseMove();
@@ -158,4 +198,94 @@ void readnote::Label1_Click(int index)
         goTo(ScreenName::Form1);
         break;
     }
+}
+
+void readnote::Find_Ask(Toward toward)
+{
+    if (m_search)
+        return;
+    const std::optional<QString> text
+        = platform::FindBox(QStringLiteral("Что найти в ежедневнике?"), m_findText);
+    if (!text || text->isEmpty())
+        return;
+    m_findText = *text;
+    Find_Next(toward);
+}
+
+// From the selected day file (the newest when none is), first below its selection, then in the
+// other day files one after another, round from the oldest to the newest; last, the rest of the
+// selected one. Shift+F3 goes the same way backwards.
+void readnote::Find_Next(Toward toward)
+{
+    if (m_search)
+        return;
+    if (m_findText.isEmpty()) {
+        Find_Ask(toward);
+        return;
+    }
+    const int count = File1->ListCount();
+    const int shown = File1->ListIndex();
+    if (shown < 0) {
+        searchFiles(count - 1, count, toward, false);
+        return;
+    }
+    const bool older = toward == Toward::Older;
+    if (selectMatch(toward, older ? Text1->selectionEndInText() : Text1->selectionStartInText()))
+        return;
+    searchFiles(shown + (older ? -1 : 1), count - 1, toward, true);
+}
+
+void readnote::searchFiles(int first, int count, Toward toward, bool wrapInShown)
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<store::FileSearch>();
+    const QString folder = File1->Path();
+    const QStringList names = File1->names();
+    const QString what = m_findText;
+    const int step = toward == Toward::Older ? -1 : 1;
+    m_search = QThread::create(
+        [=] { *result = store::findInFiles(folder, names, first, count, step, what, *cancel); });
+    m_search->setParent(this);
+    m_cancelSearch = cancel;
+    connect(m_search, &QThread::finished, this, [this, result, toward, wrapInShown] {
+        m_search->deleteLater();
+        m_search = nullptr;
+        m_cancelSearch.reset();
+        qApp->removeEventFilter(this);
+        if (result->cancelled)
+            return;
+        const bool older = toward == Toward::Older;
+        const qsizetype whole = older ? 0 : std::numeric_limits<qsizetype>::max();
+        if (result->found >= 0) {
+            File1->setListIndex(result->found);
+            selectMatch(toward, whole);
+            return;
+        }
+        if (!(wrapInShown && selectMatch(toward, whole)))
+            notFound(result->passedOver);
+    });
+    qApp->installEventFilter(this);
+    m_search->start();
+}
+
+// The match nearest to from in the viewer, after it toward older days and before it toward
+// newer ones.
+bool readnote::selectMatch(Toward toward, qsizetype from)
+{
+    const QString text = store::searchForm(Text1->Text());
+    const QString what = store::searchForm(m_findText);
+    const qsizetype at = toward == Toward::Older ? store::findFirst(text, what, from)
+                                                 : store::findLast(text, what, from);
+    if (at < 0)
+        return false;
+    Text1->selectInText(at, what.size());
+    return true;
+}
+
+void readnote::notFound(int passedOver)
+{
+    QString text = QStringLiteral("В ежедневнике не найдено: «%1».").arg(m_findText);
+    if (passedOver > 0)
+        text += QStringLiteral("\nНе удалось прочитать файлов: %1.").arg(passedOver);
+    platform::MsgBox(text, platform::MsgIcon::Information);
 }

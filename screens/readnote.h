@@ -3,8 +3,12 @@
 #include "shell/Controls.h"
 #include "shell/Screen.h"
 
+#include <atomic>
+#include <memory>
+
 class QGroupBox;
 class QLabel;
+class QThread;
 class QTimer;
 
 namespace shell {
@@ -20,6 +24,7 @@ class readnote : public shell::Screen
 
 public:
     explicit readnote(shell::Shell &shell);
+    ~readnote() override;
 
     void Form_Load() override;
 
@@ -35,6 +40,15 @@ private:
     // The keyboard's way through the screen and the names a screen reader gives its controls.
     void setUpAccess();
 
+    // Finding a text: Ctrl+F asks for it, F3 finds the next match toward older days, Shift+F3
+    // toward newer ones.
+    enum class Toward { Older, Newer };
+    void Find_Ask(Toward toward);
+    void Find_Next(Toward toward);
+    void searchFiles(int first, int count, Toward toward, bool wrapInShown);
+    bool selectMatch(Toward toward, qsizetype from);
+    void notFound(int passedOver);
+
     QGroupBox *Frame1;
     shell::FileListBox *File1;
     shell::TextBox *Text1;
@@ -43,4 +57,9 @@ private:
     shell::MenuLabels *Label1;
     QTimer *Timer1;
     shell::ClickWatch m_iconClicks;
+
+    QString m_findText;
+    // The files are read on a thread of their own; meanwhile keys other than Escape are ignored.
+    QThread *m_search = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_cancelSearch;
 };

@@ -156,6 +156,26 @@ int FileListBox::ListCount()
     return m_model->rowCount();
 }
 
+int FileListBox::ListIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void FileListBox::setListIndex(int index)
+{
+    const QModelIndex row = m_model->index(index, 0);
+    if (!row.isValid())
+        return;
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    scrollTo(row);
+}
+
+QStringList FileListBox::names() const
+{
+    return m_model->stringList();
+}
+
 void FileListBox::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);

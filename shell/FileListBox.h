@@ -46,6 +46,12 @@ public:
     // The selected name, empty while nothing is selected.
     QString FileName() const;
     int ListCount();
+    // The row of the selected name, -1 while nothing is selected; setting it selects that name
+    // and brings it into view, and a name newly selected so counts as a click.
+    int ListIndex() const;
+    void setListIndex(int index);
+    // Every name, in the order listed.
+    QStringList names() const;
     // Reads the folder now, if that has not happened yet, and shows its last names: the newest
     // day files.
     void fill();

@@ -190,6 +190,65 @@ void TextBox::setLocked(bool locked)
         setText(text);
 }
 
+// As Text() writes the document: a line break as CR LF, a CR before one not at all, and the
+// separator of a split line not at all.
+qsizetype TextBox::inText(int position) const
+{
+    const QString raw = document()->toRawText();
+    const QList<int> splits = splitsInLines();
+    position = std::clamp(position, 0, int(raw.size()));
+    qsizetype offset = 0;
+    auto split = splits.cbegin();
+    for (int at = 0; at < position; ++at) {
+        const QChar c = raw.at(at);
+        if (split != splits.cend() && *split == at)
+            ++split;
+        else if (isBreak(c))
+            offset += 2;
+        else if (c != u'\r' || at + 1 == raw.size() || !isBreak(raw.at(at + 1)))
+            ++offset;
+    }
+    return offset;
+}
+
+int TextBox::inDocument(qsizetype offset) const
+{
+    const QString raw = document()->toRawText();
+    const QList<int> splits = splitsInLines();
+    auto split = splits.cbegin();
+    qsizetype reached = 0;
+    int at = 0;
+    for (; at < raw.size() && reached < offset; ++at) {
+        const QChar c = raw.at(at);
+        if (split != splits.cend() && *split == at)
+            ++split;
+        else if (isBreak(c))
+            reached += 2;
+        else if (c != u'\r' || at + 1 == raw.size() || !isBreak(raw.at(at + 1)))
+            ++reached;
+    }
+    return at;
+}
+
+qsizetype TextBox::selectionStartInText() const
+{
+    return inText(textCursor().selectionStart());
+}
+
+qsizetype TextBox::selectionEndInText() const
+{
+    return inText(textCursor().selectionEnd());
+}
+
+void TextBox::selectInText(qsizetype start, qsizetype length)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(inDocument(start));
+    cursor.setPosition(inDocument(start + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 QMimeData *TextBox::createMimeDataFromSelection() const
 {
     // What is copied from a split line is the line as it is, without the separators.

@@ -21,6 +21,12 @@ public:
     // Locked: the text can be selected and scrolled, not changed.
     void setLocked(bool locked);
 
+    // Positions in Text(): where the selection starts and ends, and a part to select and bring
+    // into view.
+    qsizetype selectionStartInText() const;
+    qsizetype selectionEndInText() const;
+    void selectInText(qsizetype start, qsizetype length);
+
 protected:
     QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
@@ -28,6 +34,9 @@ protected:
 private:
     // Positions of the block separators that stand inside a line of the text, in order.
     QList<int> splitsInLines() const;
+    // The position in Text() of a position in the document, and the other way round.
+    qsizetype inText(int position) const;
+    int inDocument(qsizetype offset) const;
 
     bool m_splitLines = false;
 };

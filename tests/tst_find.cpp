@@ -1,0 +1,208 @@
+#include "ProgramFixture.h"
+
+#include "shell/Controls.h"
+#include "shell/FileListBox.h"
+#include "shell/TextBox.h"
+#include "store/CodePage.h"
+#include "store/Files.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <optional>
+
+using namespace shell;
+
+namespace {
+
+const QStringList days = {"001. 01.04.2012", "002. 02.04.2012", "003. 03.04.2012"};
+
+// What the find box was asked, and what it answers: nullopt for "Отмена".
+struct FindBoxRecorder
+{
+    struct Asked
+    {
+        QString prompt;
+        QString text;
+        QString title;
+    };
+    QList<Asked> asked;
+    std::optional<QString> answer;
+
+    FindBoxRecorder()
+    {
+        platform::hooks().findBox = [this](const QString &prompt,
+                                           const QString &text,
+                                           const QString &title) -> std::optional<QString> {
+            asked.append({prompt, text, title});
+            return answer;
+        };
+    }
+};
+
+struct Reader
+{
+    QWidget *screen = nullptr;
+    FileListBox *list = nullptr;
+    TextBox *viewer = nullptr;
+
+    // The selected day file and the text selected in the viewer, at its place in the text.
+    QString found() const
+    {
+        const QTextCursor cursor = viewer->textCursor();
+        return list->FileName() + QLatin1Char(' ') + QString::number(viewer->selectionStartInText())
+               + QLatin1Char(' ') + cursor.selectedText();
+    }
+};
+
+Reader openReader(ProgramFixture &program, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        program.writeFile(QStringLiteral("date/notes/archive/") + days.at(i),
+                          store::encode(texts.at(i) + QStringLiteral("\r\n")));
+    Reader reader;
+    reader.screen = program.Show(QStringLiteral("readnote"));
+    reader.list = control<FileListBox>(reader.screen, QStringLiteral("File1"));
+    reader.viewer = control<TextBox>(reader.screen, QStringLiteral("Text1"));
+    return reader;
+}
+
+} // namespace
+
+// Finding a text in the reader: Ctrl+F, F3 and Shift+F3.
+class tst_find : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void keysOpenTheFindBox_data();
+    void keysOpenTheFindBox();
+    void f3WalksTowardOlderDaysAndShiftF3Back();
+    void noMatchSaysSoAndLeavesTheReaderAsItWas_data();
+    void noMatchSaysSoAndLeavesTheReaderAsItWas();
+};
+
+void tst_find::cleanup()
+{
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_find::keysOpenTheFindBox_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+F in the list") << "File1" << int(Qt::Key_F) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+F in the viewer") << "Text1" << int(Qt::Key_F) << int(Qt::ControlModifier);
+    QTest::newRow("F3, nothing searched yet") << "File1" << int(Qt::Key_F3) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F3, nothing searched yet")
+        << "Text1" << int(Qt::Key_F3) << int(Qt::ShiftModifier);
+}
+
+void tst_find::keysOpenTheFindBox()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    FindBoxRecorder box;
+    const Reader reader = openReader(program, {"Москва"});
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+    auto *target = control<QWidget>(reader.screen, focus);
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(box.asked.size(), 1);
+    QCOMPARE(box.asked.first().prompt, QStringLiteral("Что найти в ежедневнике?"));
+    QCOMPARE(box.asked.first().text, QString());
+    QCOMPARE(box.asked.first().title, QStringLiteral("Lumidary"));
+    QVERIFY(program.messages.isEmpty());
+    QVERIFY(reader.list->FileName().isEmpty());
+}
+
+void tst_find::f3WalksTowardOlderDaysAndShiftF3Back()
+{
+    ProgramFixture program;
+    FindBoxRecorder box;
+    const Reader reader
+        = openReader(program, {"Ёлка у дома", "Москва", "Купили ёлку.\r\nЁЛКА большая."});
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+    const QByteArray before = program.snapshot();
+
+    box.answer = QStringLiteral("елк");
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(reader.found(), QStringLiteral("003. 03.04.2012 7 ёлк"));
+    QCOMPARE(reader.viewer->Text(), QStringLiteral("Купили ёлку.\r\nЁЛКА большая."));
+
+    const QStringList older
+        = {"003. 03.04.2012 14 ЁЛК", "001. 01.04.2012 0 Ёлк", "003. 03.04.2012 7 ёлк"};
+    for (const QString &next : older) {
+        QTest::keyClick(reader.viewer, Qt::Key_F3);
+        QTRY_COMPARE(reader.found(), next);
+    }
+    const QStringList newer
+        = {"001. 01.04.2012 0 Ёлк", "003. 03.04.2012 14 ЁЛК", "003. 03.04.2012 7 ёлк"};
+    for (const QString &next : newer) {
+        QTest::keyClick(reader.list, Qt::Key_F3, Qt::ShiftModifier);
+        QTRY_COMPARE(reader.found(), next);
+    }
+
+    // The box holds the last text searched; "Отмена" searches nothing.
+    box.answer.reset();
+    QTest::keyClick(reader.viewer, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(box.asked.size(), 2);
+    QCOMPARE(box.asked.last().text, QStringLiteral("елк"));
+    QCOMPARE(reader.found(), QStringLiteral("003. 03.04.2012 7 ёлк"));
+
+    // Only read: nothing written, no lock left or taken.
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.snapshot(), before);
+}
+
+void tst_find::noMatchSaysSoAndLeavesTheReaderAsItWas_data()
+{
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("all read") << false << "В ежедневнике не найдено: «Тверь».";
+    QTest::newRow("two passed over")
+        << true << "В ежедневнике не найдено: «Тверь».\nНе удалось прочитать файлов: 2.";
+}
+
+void tst_find::noMatchSaysSoAndLeavesTheReaderAsItWas()
+{
+    QFETCH(bool, unreadable);
+    QFETCH(QString, said);
+    ProgramFixture program;
+    FindBoxRecorder box;
+    const Reader reader = openReader(program, {"Москва", "Псков", "Тве\r\nрь"});
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+    QCOMPARE(reader.list->ListCount(), 3);
+    reader.list->setListIndex(1);
+    QCOMPARE(reader.viewer->Text(), QStringLiteral("Псков"));
+    if (unreadable) {
+        // One gone since it was listed, one larger than any day file.
+        QVERIFY(QFile::remove(program.path(QStringLiteral("date/notes/archive/") + days.at(0))));
+        QFile large(program.path(QStringLiteral("date/notes/archive/") + days.at(2)));
+        QVERIFY(large.resize(store::maxFileSize + 1));
+    }
+
+    box.answer = QStringLiteral("Тверь");
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(program.messages.size(), 1);
+    QCOMPARE(program.messages.first().text, said);
+    QCOMPARE(program.messages.first().icon, platform::MsgIcon::Information);
+    QCOMPARE(program.messages.first().title, QStringLiteral("Lumidary"));
+    QCOMPARE(reader.found(), QStringLiteral("002. 02.04.2012 0 "));
+    QCOMPARE(reader.viewer->Text(), QStringLiteral("Псков"));
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+
+    QTest::keyClick(reader.list, Qt::Key_F3, Qt::ShiftModifier);
+    QTRY_COMPARE(program.messages.size(), 2);
+    QCOMPARE(program.messages.last().text, said);
+}
+
+QTEST_MAIN(tst_find)
+#include "tst_find.moc"
