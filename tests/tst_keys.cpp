@@ -106,6 +106,7 @@ private slots:
     void tabLeavesATextBoxAndKeepsItsTabs();
     void ctrlSDoesWhatTheFirstLabelDoes_data();
     void ctrlSDoesWhatTheFirstLabelDoes();
+    void ctrlSHeldDownSavesOnce();
     void escapeChangesNothing_data();
     void escapeChangesNothing();
 };
@@ -553,6 +554,29 @@ void tst_keys::ctrlSDoesWhatTheFirstLabelDoes()
     QCOMPARE(program.readFile(file), bytes);
     QCOMPARE(program.loaded(), QStringList{after});
     QVERIFY(program.messages.isEmpty());
+}
+
+void tst_keys::ctrlSHeldDownSavesOnce()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY(open(program, QStringLiteral("lumidary")));
+    auto *box
+        = control<TextBox>(program.screen(QStringLiteral("lumidary")), QStringLiteral("Text1"));
+    QTest::keyClicks(box, QStringLiteral("keys"));
+    QTest::simulateEvent(box, true, Qt::Key_S, Qt::ControlModifier, QString(), false);
+    QCOMPARE(program.readFile(notePath), QByteArray("keys\r\n"));
+    // Another copy changes the note, so a second save would ask before writing over it.
+    program.writeFile(notePath, "other\r\n");
+    for (int i = 0; i < 5; ++i)
+        QTest::simulateEvent(box, true, Qt::Key_S, Qt::ControlModifier, QString(), true);
+    QTest::simulateEvent(box, false, Qt::Key_S, Qt::ControlModifier, QString(), false);
+    QVERIFY(program.questions.isEmpty());
+    QCOMPARE(program.readFile(notePath), QByteArray("other\r\n"));
+    // Pressed anew, the keys save again, and that save asks.
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(program.questions.size(), 1);
+    QCOMPARE(box->Text(), QStringLiteral("keys"));
 }
 
 void tst_keys::escapeChangesNothing_data()
