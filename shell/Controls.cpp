@@ -82,7 +82,8 @@ bool isPressKey(const QKeyEvent *event)
 PushLabel::PushLabel(QWidget *parent, const QString &caption)
     : QLabel(caption, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // From the keyboard only: a click must leave the focus in the box the user is typing in.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PushLabel::keyPressEvent(QKeyEvent *event)

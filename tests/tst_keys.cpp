@@ -109,6 +109,8 @@ private slots:
     void ctrlSHeldDownSavesOnce();
     void escapeChangesNothing_data();
     void escapeChangesNothing();
+    void aClickLeavesTheFocusInTheBox_data();
+    void aClickLeavesTheFocusInTheBox();
 };
 
 void tst_keys::cleanup()
@@ -609,6 +611,33 @@ void tst_keys::escapeChangesNothing()
     QCOMPARE(program.snapshot(), files);
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(program.quits, 0);
+}
+
+void tst_keys::aClickLeavesTheFocusInTheBox_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("notepad, save and go on") << "lumidary"
+                                             << "note";
+    QTest::newRow("password, a wrong one") << "PassForm"
+                                           << "wrong";
+}
+
+// The user clicks a label and types on: the box must still have the keys.
+void tst_keys::aClickLeavesTheFocusInTheBox()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, typed);
+
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY(open(program, screen));
+    QWidget *box = controlOf(program, screen, QStringLiteral("Text1"));
+    QCOMPARE(QApplication::focusWidget(), box);
+    ProgramFixture::typeInto(box, typed);
+    program.click(screen, 0);
+    QCOMPARE(program.loaded(), QStringList{screen});
+    QCOMPARE(QApplication::focusWidget(), box);
 }
 
 QTEST_MAIN(tst_keys)

@@ -258,7 +258,7 @@ void tst_shell::mainMenuItemsStandInTheirOrder()
         QVERIFY(label);
         QCOMPARE(label->text(), captions.at(i));
         QCOMPARE(label->geometry(), QRect(16, topOf[i], 265, 17));
-        QCOMPARE(label->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(label->focusPolicy(), Qt::TabFocus);
         QCOMPARE(label->frameShape(), QFrame::Box);
         QCOMPARE(label->alignment(), Qt::AlignCenter);
     }
