@@ -2,6 +2,7 @@
 
 #include "shell/Messages.h"
 #include "store/Password.h"
+#include "store/ProgramFolder.h"
 #include "store/Settings.h"
 
 #include <QCommandLineParser>
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
 
     const QString settingsPath
         = QFileInfo(parser.isSet(settingsOption) ? parser.value(settingsOption)
-                                                 : store::settingsFile(app.applicationDirPath()))
+                                                 : store::settingsFile(store::programFolder()))
               .absoluteFilePath();
 
     // Room for far more than ten characters, so a longer line is seen as such and not cut.

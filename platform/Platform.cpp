@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "store/ProgramFolder.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -77,7 +79,7 @@ void resetHooks()
 QString AppPath()
 {
     const QString &set = hooks().appPath;
-    return set.isEmpty() ? QCoreApplication::applicationDirPath() : set;
+    return set.isEmpty() ? store::programFolder() : set;
 }
 
 namespace {
