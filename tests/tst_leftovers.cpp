@@ -21,6 +21,7 @@ namespace {
 const QString dayFile = QStringLiteral("date/notes/archive/001. 24.12.2026");
 const QString note = QStringLiteral("date/notes/note");
 
+#ifdef Q_OS_LINUX
 // Everything hidden below the program folder that the install did not put there.
 QStringList hiddenEntries(const QString &appPath)
 {
@@ -35,6 +36,7 @@ QStringList hiddenEntries(const QString &appPath)
     }
     return found;
 }
+#endif
 
 QDateTime aMinuteOn()
 {

@@ -45,3 +45,31 @@ e2e_expect_end
 # A desktop entry is text: it cannot name this folder, and keeps what it said.
 [ "$(cat "$folder/lumidary.desktop")" = "$installed_entry" ] \
     || e2e_fail "the desktop entry was rewritten: $(grep '^Exec=' "$folder/lumidary.desktop")"
+
+# Where the system does not say which folder the program lies in (no /proc, and a name Qt cannot
+# find again), neither program looks at the root of the disk: both refuse, saying why.
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+    without_proc() {
+        unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' - "$@"
+    }
+    before=$(e2e_snapshot)
+    printf '111111\n' | without_proc setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        "$folder/lumidary-passwd" >"$work/passwd.log" 2>&1 \
+        && e2e_fail "the password program ran without its folder: $(cat "$work/passwd.log")"
+    grep -q 'в какой папке' "$work/passwd.log" \
+        || e2e_fail "the password program did not say why: $(cat "$work/passwd.log")"
+    (cd "$work/home" && without_proc env HOME="$work/home" QT_QPA_PLATFORM=xcb \
+        LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 "$folder/lumidary") >"$work/program.log" 2>&1 &
+    program_pid=$!
+    only_the_message() {
+        [ "$(e2e_windows | cut -f 3)" = "Lumidary" ]
+    }
+    wait_for 10 "a message in place of the main menu" only_the_message
+    xdotool key --clearmodifiers Return
+    wait_for 10 "the program to end" e2e_ended
+    status=0
+    wait "$program_pid" || status=$?
+    program_pid=
+    [ "$status" -eq 1 ] || e2e_fail "the program without its folder ended with status $status"
+    [ "$(e2e_snapshot)" = "$before" ] || e2e_fail "the program folder changed"
+fi
