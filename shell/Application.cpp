@@ -299,6 +299,7 @@ bool refreshDesktopEntry(const QString &folder, const QString &programFile)
     if (!read.ok)
         return false;
     const QByteArray rewritten = desktopEntryPointedAt(read.bytes, programFile);
+    // Looked at once more right before the write, as the writer follows a link put there since.
     if (rewritten.isEmpty() || !store::readOwnFile(path, maxDesktopEntrySize).ok)
         return false;
     // A folder the user may not write keeps its entry; the program itself runs on regardless.
