@@ -1,6 +1,7 @@
 #include "Terminal.h"
 
 #include "store/Password.h"
+#include "store/ProgramFolder.h"
 #include "store/Settings.h"
 #include "wording/Messages.h"
 
@@ -80,8 +81,12 @@ int main(int argc, char *argv[])
 
     const QString settingsPath
         = QFileInfo(parser.isSet(settingsOption) ? parser.value(settingsOption)
-                                                 : store::settingsFile(app.applicationDirPath()))
+                                                 : store::settingsFile(store::programFolder()))
               .absoluteFilePath();
+    if (!parser.isSet(settingsOption) && store::programFolder().isEmpty())
+        return refuse(QStringLiteral("Не удалось узнать, в какой папке лежит эта программа, а "
+                                     "файл настроек лежит в ней; укажите его ключом --settings. "
+                                     "Пароль не изменён."));
 
     // Room for far more than ten characters, so a longer line is seen as such and not cut.
     char first[64] = {};

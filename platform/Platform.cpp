@@ -2,6 +2,8 @@
 
 #include "FindBox.h"
 
+#include "store/ProgramFolder.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -80,7 +82,7 @@ void resetHooks()
 QString AppPath()
 {
     const QString &set = hooks().appPath;
-    return set.isEmpty() ? QCoreApplication::applicationDirPath() : set;
+    return set.isEmpty() ? store::programFolder() : set;
 }
 
 namespace {

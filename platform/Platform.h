@@ -36,7 +36,8 @@ inline const QString &applicationTitle()
     return title;
 }
 
-// The folder that holds the program file, without a trailing separator.
+// The folder that holds the program file, without a trailing separator; empty when the system
+// does not say (never "/" in its place).
 QString AppPath();
 
 // The current date in the system's short date format, and the time in its long time format.

@@ -3,6 +3,8 @@
 #include "Controls.h"
 #include "platform/Platform.h"
 #include "store/Files.h"
+#include "store/Leftovers.h"
+#include "store/ProgramFolder.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,12 +16,16 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
 namespace shell {
 
 namespace {
+
+// Far above what an entry of ours holds (about four hundred bytes); a larger file is not ours.
+constexpr qint64 maxDesktopEntrySize = 8192;
 
 // The classic light colours the screens were designed on. The layouts fix most backgrounds
 // (white, light grey, light yellow), so a dark desktop theme would leave light text on them.
@@ -193,6 +199,16 @@ private:
 
 void prepareApplication(QApplication &app)
 {
+    // Without its folder the program would look for the diary and the settings elsewhere, at
+    // the root of the disk: it does not start.
+    if (platform::AppPath().isEmpty()) {
+        platform::MsgBox(QStringLiteral("Не удалось узнать, в какой папке лежит программа, а "
+                                        "ежедневник и настройки хранятся в этой папке. Программа "
+                                        "не запущена."),
+                         platform::MsgIcon::Critical);
+        // Nothing has been read or written yet, and nothing is to be cleaned up.
+        std::_Exit(1);
+    }
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("Lumidary"));
     app.setWindowIcon(QIcon(QStringLiteral(":/resources/lumidary.png")));
@@ -207,7 +223,12 @@ void refreshDesktopEntryAfterFirstFrame(QWidget *firstScreen)
     if (!firstScreen)
         return;
     new FirstFrameWatch(firstScreen, [] {
-        refreshDesktopEntry(platform::AppPath(), QCoreApplication::applicationFilePath());
+        const QString folder = platform::AppPath();
+        store::sweepLeftovers(folder);
+        // An entry is text: a folder whose name is not cannot be written into one.
+        const QString program = QCoreApplication::applicationFilePath();
+        if (folder == store::programFolderName() && QFileInfo(program).path() == folder)
+            refreshDesktopEntry(folder, program);
     });
 }
 
@@ -243,8 +264,11 @@ QByteArray desktopEntryPointedAt(const QByteArray &entry, const QString &program
         return {};
     QString rest;
     const QString oldProgram = takeProgram(exec.value, rest);
-    // A bare name is looked up on the search path; only a program file named by its path moves.
-    if (!QFileInfo(oldProgram).isAbsolute() || sameFile(oldProgram, programFile))
+    // A bare name is looked up on the search path; only a program file named by its path moves,
+    // and only this program's: an entry that starts another program is not ours to change.
+    const QFileInfo old(oldProgram);
+    if (!old.isAbsolute() || old.fileName() != QLatin1String("lumidary")
+        || sameFile(oldProgram, programFile))
         return {};
 
     const auto keyLine = [](const char *name, const QString &plain) {
@@ -266,15 +290,20 @@ QByteArray desktopEntryPointedAt(const QByteArray &entry, const QString &program
 
 bool refreshDesktopEntry(const QString &folder, const QString &programFile)
 {
-    const QString path = folder + QStringLiteral("/lumidary.desktop");
-    if (!store::exists(path))
+    // Only the entry that stands in the program's own folder: a link there may lead to another
+    // program's entry, and the writer would replace what it leads to.
+    if (QFileInfo(programFile).absolutePath() != QFileInfo(folder).absoluteFilePath())
         return false;
-    const store::ReadResult read = store::readFile(path);
+    const QString path = folder + QStringLiteral("/lumidary.desktop");
+    const store::ReadResult read = store::readOwnFile(path, maxDesktopEntrySize);
     if (!read.ok)
         return false;
     const QByteArray rewritten = desktopEntryPointedAt(read.bytes, programFile);
+    // Looked at once more right before the write, as the writer follows a link put there since.
+    if (rewritten.isEmpty() || !store::readOwnFile(path, maxDesktopEntrySize).ok)
+        return false;
     // A folder the user may not write keeps its entry; the program itself runs on regardless.
-    return !rewritten.isEmpty() && store::writeFile(path, rewritten).ok;
+    return store::writeFile(path, rewritten).ok;
 }
 
 } // namespace shell

@@ -13,16 +13,19 @@ namespace shell {
 // end the program behind the shell's back.
 void prepareApplication(QApplication &app);
 
-// Once the first screen's first frame is on the desktop, points the desktop entry beside the
-// program back at this program file if the folder was moved or copied.
+// Once the first screen's first frame is on the desktop, removes what killed saves left behind
+// (store::sweepLeftovers()) and points the desktop entry beside the program back at this
+// program file if the folder was moved or copied.
 void refreshDesktopEntryAfterFirstFrame(QWidget *firstScreen);
 
 // The desktop entry with its program (and an icon beside that program) moved to programFile and
-// the icon beside it; empty when the entry already names programFile or names no program.
+// the icon beside it; empty when the entry already names programFile or names no lumidary
+// program by its path.
 QByteArray desktopEntryPointedAt(const QByteArray &entry, const QString &programFile);
 
-// Rewrites folder/lumidary.desktop atomically when it names another program file than
-// programFile; writes nothing otherwise. True when it rewrote the entry.
+// Rewrites folder/lumidary.desktop atomically when it names another lumidary program file than
+// programFile, which lies in folder; writes nothing otherwise, and nothing through a link or
+// into a file larger than an entry. True when it rewrote the entry.
 bool refreshDesktopEntry(const QString &folder, const QString &programFile);
 
 } // namespace shell

@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(layers store platform wording shell screens passwd)
 set(may_use_store store)
-set(may_use_platform platform)
+set(may_use_platform platform store)
 set(may_use_wording wording store)
 set(may_use_shell shell wording platform store)
 set(may_use_screens screens shell wording platform store)
@@ -82,7 +82,8 @@ elseif(DEFINED SCRATCH)
         "store|#include \"..\\shell\\Shell.h\"|refused"
         "store|#include <shell/Shell.h>|refused"
         "store|  #  include   \"shell/Shell.h\"|refused"
-        "platform|#include \"store/Files.h\"|refused"
+        "platform|#include \"wording/Messages.h\"|refused"
+        "platform|#include \"store/Files.h\"|allowed"
         "wording|#include \"shell/Shell.h\"|refused"
         "shell|#include \"screens/Form1.h\"|refused"
         "screens|#include \"tests/ProgramFixture.h\"|refused"

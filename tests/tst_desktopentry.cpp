@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The entry as the install writes it, for a program in folder.
@@ -42,6 +44,8 @@ private slots:
     void movedFolderRewritesItsEntryOnce();
     void entryNamingThisProgramIsLeftAlone_data();
     void entryNamingThisProgramIsLeftAlone();
+    void onlyASmallEntryStandingInTheFolderIsRewritten_data();
+    void onlyASmallEntryStandingInTheFolderIsRewritten();
 };
 
 void tst_desktopentry::entryIsPointedAtTheRunningProgram_data()
@@ -78,6 +82,17 @@ void tst_desktopentry::entryIsPointedAtTheRunningProgram_data()
         << "/new/L/lumidary"
         << QByteArray("[Desktop Entry]\nIcon=/usr/share/pixmaps/diary.png\n"
                       "Exec=\"/new/L/lumidary\"\n[Desktop Action new]\nExec=/old/L/lumidary\n");
+    // Another program's entry, as a link or a copy may bring one into the folder.
+    QTest::newRow("another program")
+        << QByteArray("[Desktop Entry]\nName=Firefox\nExec=/usr/lib/firefox/firefox %u\n"
+                      "TryExec=/usr/lib/firefox/firefox\nIcon=/usr/lib/firefox/firefox.png\n")
+        << "/new/L/lumidary" << QByteArray();
+    QTest::newRow("a program named like this one")
+        << QByteArray("[Desktop Entry]\nExec=/old/L/lumidary-old\n") << "/new/L/lumidary"
+        << QByteArray();
+    QTest::newRow("a program in a folder named like this one")
+        << QByteArray("[Desktop Entry]\nExec=/old/lumidary/run\n") << "/new/L/lumidary"
+        << QByteArray();
     QTest::newRow("a program on the search path")
         << QByteArray("[Desktop Entry]\nExec=lumidary\n") << "/new/L/lumidary" << QByteArray();
     QTest::newRow("no program") << QByteArray("[Desktop Entry]\nName=Lumidary\n")
@@ -150,6 +165,53 @@ void tst_desktopentry::entryNamingThisProgramIsLeftAlone()
     QVERIFY(!shell::refreshDesktopEntry(folder, program));
     QCOMPARE(QFile::exists(entry), !named.isEmpty());
     QCOMPARE(readAll(entry), bytes);
+}
+
+void tst_desktopentry::onlyASmallEntryStandingInTheFolderIsRewritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to another program's entry") << "link";
+    QTest::newRow("a link to a folder's entry") << "link to a copy";
+    QTest::newRow("a large file") << "large";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a pipe") << "pipe";
+}
+
+// An entry of the moved program that lies elsewhere, or is no entry of ours, stays as it is.
+void tst_desktopentry::onlyASmallEntryStandingInTheFolderIsRewritten()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Diary")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("applications")));
+    const QString folder = dir.filePath(QStringLiteral("Diary"));
+    const QString entry = folder + QStringLiteral("/lumidary.desktop");
+    const QByteArray moved = installedEntry(
+        "\"/gone/Lumidary/lumidary\"", "/gone/Lumidary/lumidary", "/gone/Lumidary/lumidary.png");
+    const QString elsewhere = dir.filePath(QStringLiteral("applications/other.desktop"));
+    const QByteArray other = kind == QLatin1String("link")
+                                 ? QByteArray("[Desktop Entry]\nExec=/usr/lib/firefox/firefox\n"
+                                              "Exec=/gone/Lumidary/lumidary\n")
+                                 : moved;
+    writeAll(elsewhere, other);
+    QByteArray inFolder;
+    if (kind.startsWith(QLatin1String("link"))) {
+        QVERIFY(QFile::link(elsewhere, entry));
+    } else if (kind == QLatin1String("large")) {
+        inFolder = moved + QByteArray("# ").repeated(1 << 15) + '\n';
+        writeAll(entry, inFolder);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("lumidary.desktop")));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+    }
+
+    QVERIFY(!shell::refreshDesktopEntry(folder, folder + QStringLiteral("/lumidary")));
+    QCOMPARE(readAll(elsewhere), other);
+    if (!inFolder.isEmpty())
+        QCOMPARE(readAll(entry), inFolder);
+    QCOMPARE(QFileInfo(entry).isSymLink(), kind.startsWith(QLatin1String("link")));
 }
 
 QTEST_GUILESS_MAIN(tst_desktopentry)

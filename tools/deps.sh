@@ -5,7 +5,7 @@ lumidary_packages=(
     fonts-liberation clang-format
     xvfb xauth xdotool x11-utils imagemagick locales
     xclip libx11-dev desktop-file-utils libglib2.0-bin
-    qt6-gtk-platformtheme openbox
+    qt6-gtk-platformtheme openbox faketime
     at-spi2-core dbus-bin python3-pyatspi
 )
 

@@ -1,0 +1,207 @@
+#include "Leftovers.h"
+
+#include "Diary.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+
+#include <utility>
+
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace store {
+
+namespace {
+
+// A save still being made touches its staged file all the time; one a minute old was abandoned.
+constexpr qint64 abandonedAfterSeconds = 60;
+
+#ifdef Q_OS_WIN
+
+// Seconds since 1970 of a FILETIME (100 ns steps since 1601).
+qint64 secondsOf(const FILETIME &time)
+{
+    const qint64 ticks = qint64((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    return (ticks - 116444736000000000LL) / 10000000;
+}
+
+qint64 lastTouched(const WIN32_FIND_DATAW &entry)
+{
+    return std::max(secondsOf(entry.ftCreationTime), secondsOf(entry.ftLastWriteTime));
+}
+
+std::wstring nativePath(const QString &path)
+{
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
+        native = native.startsWith(QLatin1String("\\\\"))
+                     ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
+                     : QStringLiteral("\\\\?\\") + native;
+    }
+    return native.toStdWString();
+}
+
+// The names writeFile() gives its staging folders: a fixed part and a number in base 36.
+bool isStagingFolderName(const QString &name)
+{
+    static const QLatin1String prefix(".lumidary-saving.");
+    if (!name.startsWith(prefix) || name.size() == prefix.size()
+        || name.size() > prefix.size() + 13)
+        return false;
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+    });
+}
+
+template<class Visit>
+void forEachEntry(const QString &folder, Visit visit)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileExW((nativePath(folder) + L"\\*").c_str(),
+                                           FindExInfoBasic,
+                                           &entry,
+                                           FindExSearchNameMatch,
+                                           nullptr,
+                                           0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const QString name = QString::fromWCharArray(entry.cFileName);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            visit(name, entry);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+// The staged file inside goes first, then the folder; a folder holding anything but plain files
+// (a link, a folder) is not one the program left and stays as it is.
+void sweepStagingFolder(const QString &staging, qint64 now, Swept &swept)
+{
+    bool ours = true;
+    QList<std::pair<QString, qint64>> files;
+    forEachEntry(staging, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
+        const DWORD kind
+            = entry.dwFileAttributes
+              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE);
+        if (kind != 0 || now - lastTouched(entry) < abandonedAfterSeconds)
+            ours = false;
+        files.append({name, qint64(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow});
+    });
+    if (!ours)
+        return;
+    for (const auto &[name, size] : std::as_const(files)) {
+        if (!DeleteFileW(nativePath(staging + u'/' + name).c_str()))
+            return;
+        ++swept.removed;
+        swept.bytes += size;
+    }
+    if (RemoveDirectoryW(nativePath(staging).c_str()))
+        ++swept.removed;
+}
+
+void sweepFolder(const QString &folder, bool notesFolder, qint64 now, Swept &swept)
+{
+    Q_UNUSED(notesFolder)
+    QStringList stagings;
+    forEachEntry(folder, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
+        const bool plainFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (plainFolder && isStagingFolderName(name)
+            && now - lastTouched(entry) >= abandonedAfterSeconds)
+            stagings.append(folder + u'/' + name);
+    });
+    for (const QString &staging : std::as_const(stagings))
+        sweepStagingFolder(staging, now, swept);
+}
+
+#else
+
+bool isAsciiLetterOrDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The file a staging name was made for, as writeFile() forms it: "." + the name + "." + six
+// letters or digits. Empty when the name is not of that form.
+QByteArray stagedFor(const QByteArray &name)
+{
+    const qsizetype size = name.size();
+    if (size < 9 || name.at(0) != '.' || name.at(size - 7) != '.')
+        return {};
+    if (!std::all_of(name.cend() - 6, name.cend(), isAsciiLetterOrDigit))
+        return {};
+    return name.mid(1, size - 8);
+}
+
+// A day file's name begins with its day number, at least three digits, and ". ".
+bool isDayFileName(const QByteArray &name)
+{
+    qsizetype digits = 0;
+    while (digits < name.size() && name.at(digits) >= '0' && name.at(digits) <= '9')
+        ++digits;
+    return digits >= 3 && name.mid(digits, 2) == ". ";
+}
+
+void sweepFolder(const QString &folder, bool notesFolder, qint64 now, Swept &swept)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        const QByteArray target = stagedFor(name);
+        if (target.isEmpty())
+            continue;
+        // In date/notes the program writes the note alone; in the archive a day file, new or one
+        // that is there (a file of any name can be edited).
+        struct stat info;
+        const bool targetIsFile = ::fstatat(fd, target.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                                  && S_ISREG(info.st_mode);
+        const bool ours
+            = notesFolder ? target.toLower() == "note" : isDayFileName(target) || targetIsFile;
+        if (!ours || ::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode))
+            continue;
+        // The change time moves with every write, rename and swap, and cannot be set back.
+        if (now - std::max(info.st_mtime, info.st_ctime) < abandonedAfterSeconds)
+            continue;
+        if (::unlinkat(fd, name.constData(), 0) == 0) {
+            ++swept.removed;
+            swept.bytes += info.st_size;
+        }
+    }
+    ::closedir(dir);
+}
+
+#endif
+
+} // namespace
+
+Swept sweepLeftovers(const QString &appPath, const QDateTime &now)
+{
+    Swept swept;
+    const qint64 seconds = now.toSecsSinceEpoch();
+    sweepFolder(resolveCaseless(appPath, QStringLiteral("date/notes")), true, seconds, swept);
+    sweepFolder(archiveFolder(appPath), false, seconds, swept);
+    return swept;
+}
+
+} // namespace store
