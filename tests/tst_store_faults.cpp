@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 #include "ProgramFixture.h"
+#include "shell/Controls.h"
 #include "shell/Messages.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
@@ -10,7 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -300,6 +303,8 @@ private slots:
     void everyFailingCallLeavesTheFileUnchangedOrWhole();
     void failedExistenceCheckIsNoMissingFile_data();
     void failedExistenceCheckIsNoMissingFile();
+    void morningsEntryOutlivesAFailingLookAtTheDay_data();
+    void morningsEntryOutlivesAFailingLookAtTheDay();
     void failedListingIsNoShortList_data();
     void failedListingIsNoShortList();
     void failedListingEndsTheProgram_data();
@@ -452,6 +457,56 @@ void tst_store_faults::failedExistenceCheckIsNoMissingFile()
     syscalls::disarm();
     QVERIFY(read.status != PasswordHash::Missing);
     QCOMPARE(readBytes(diary.settings()), oldSettings);
+#endif
+}
+
+void tst_store_faults::morningsEntryOutlivesAFailingLookAtTheDay_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("error");
+#ifdef Q_OS_LINUX
+    for (const char *call : {"access", "stat", "lstat", "open"}) {
+        for (const int error : {ESTALE, EIO, EINTR})
+            QTest::addRow("%s %s", call, errorName(error)) << QByteArray(call) << error;
+    }
+#endif
+}
+
+void tst_store_faults::morningsEntryOutlivesAFailingLookAtTheDay()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(QByteArray, call);
+    QFETCH(int, error);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    const QString dayFile = QStringLiteral("date/notes/archive/") + day;
+    program.writeFile(dayFile, oldDay);
+    QWidget *add = program.Show(QStringLiteral("addnote"));
+    QVERIFY(add);
+    QTRY_COMPARE(shell::control<QLabel>(add, QStringLiteral("Label2"))->text(),
+                 QStringLiteral("[12:30:00]"));
+    auto *box = shell::control<QPlainTextEdit>(add, QStringLiteral("Text1"));
+    ProgramFixture::typeInto(box, QStringLiteral("Вечер"));
+
+    // The first look at the day file of that kind fails while the entry is saved.
+    syscalls::disarm();
+    syscalls::alsoFailOn(
+        call.constData(), QFile::encodeName(program.path(dayFile)).toStdString(), error);
+    program.click(QStringLiteral("addnote"), 0);
+    syscalls::disarm();
+
+    const QByteArray now = program.readFile(dayFile);
+    if (program.messages.isEmpty()) {
+        QCOMPARE(now, encode(QStringLiteral("[12:30:00]\r\nВечер\r\n\r\n")) + oldDay);
+        QCOMPARE(program.loaded(), QStringList{"news"});
+    } else {
+        QCOMPARE(program.messages.size(), 1);
+        QCOMPARE(now, oldDay);
+        QCOMPARE(program.loaded(), QStringList{"addnote"});
+        QCOMPARE(box->toPlainText(), QStringLiteral("Вечер"));
+    }
 #endif
 }
 
