@@ -176,15 +176,21 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
         return result;
     };
 
+    // What stands there could not be looked at: nothing was written, whatever it is.
+    const auto unseen = [&](int error) {
+        fail(Failure::SystemError, error);
+        result.failure.reading = true;
+        return result;
+    };
     const QByteArray targetName = followLinks(nativePath(path));
     if (targetName.isEmpty())
-        return fail(Failure::SystemError, errno);
+        return unseen(errno);
     struct stat old;
     // Only "no such file" makes a new one: a failed look at the file is no proof that it is not
     // there, and writing then would put the new bytes in place of the old ones unasked.
     if (retryOnInterrupt([&] { return ::lstat(targetName.constData(), &old); }) != 0) {
         if (errno != ENOENT)
-            return fail(Failure::SystemError, errno);
+            return unseen(errno);
         replacing = false;
     }
     if (replacing && !S_ISREG(old.st_mode))

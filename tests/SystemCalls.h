@@ -6,6 +6,7 @@
 // Qt's calls too): include this in one file of a program only. Disarmed, every call goes straight
 // to the C library.
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -19,6 +20,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -43,15 +45,20 @@ inline int failed = 0;     // calls failed so far
 inline bool recording = false;
 inline std::vector<std::string> recorded;    // every call seen while recording, in order
 inline std::map<DIR *, std::string> folders; // the path of each folder being read
+// Only the thread that made the plans is counted: Qt's own threads may open and read files
+// meanwhile.
+inline std::atomic<pthread_t> planner{pthread_self()};
 
 // One plan alone, on the file being written where the call takes a descriptor.
 inline void killAt(const char *call, int skip = 0)
 {
+    planner = pthread_self();
     plans = {{call, skip, true, 0, false, false, {}}};
 }
 
 inline void failAt(const char *call, int error, int skip = 0)
 {
+    planner = pthread_self();
     plans = {{call, skip, false, error, false, false, {}}};
 }
 
@@ -59,12 +66,14 @@ inline void failAt(const char *call, int error, int skip = 0)
 // the skip-th call (from 0) fails.
 inline void alsoFail(const char *call, int error, int skip = 0)
 {
+    planner = pthread_self();
     plans.push_back({call, skip, false, error, true, false, {}});
 }
 
 // The same, for the calls on one path alone (a folder, for readdir).
 inline void alsoFailOn(const char *call, const std::string &path, int error, int skip = 0)
 {
+    planner = pthread_self();
     plans.push_back({call, skip, false, error, true, false, path});
 }
 
@@ -75,6 +84,7 @@ inline void disarm()
 
 inline void startRecording()
 {
+    planner = pthread_self();
     recorded.clear();
     recording = true;
 }
@@ -89,6 +99,8 @@ inline std::vector<std::string> stopRecording()
 // whether the call is made on the file being written (always true for calls without a file).
 inline bool strikes(const char *call, bool onStaging = true, const char *path = nullptr)
 {
+    if (!pthread_equal(pthread_self(), planner.load()) || (plans.empty() && !recording))
+        return false;
     if (recording)
         recorded.emplace_back(call);
     Plan *hit = nullptr;

@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 #include "ProgramFixture.h"
+#include "shell/Controls.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
 #include "store/Password.h"
@@ -10,7 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,8 +39,17 @@ const QByteArray oldSettings
     = "; the installation's settings\n[web]\nurl=\"https://example.org/\"\n"
       "\n[password]\nhash=\"old\"\n";
 
-// Every save path of the store, each over a diary that already holds a day, a note and settings.
-enum SavePath { AddToDay, AddNewDay, RewriteDay, SaveNote, RewritePassword };
+// Every save path of the store, each over a diary that already holds a day, a note and settings,
+// or lacks the note or the settings that the save is to make.
+enum SavePath {
+    AddToDay,
+    AddNewDay,
+    RewriteDay,
+    SaveNote,
+    SaveNewNote,
+    RewritePassword,
+    NewPassword
+};
 
 struct Diary
 {
@@ -46,13 +58,15 @@ struct Diary
     QString note() const { return dir.filePath(QStringLiteral("date/notes/note")); }
     QString settings() const { return settingsFile(dir.path()); }
 
-    Diary()
+    explicit Diary(SavePath path = AddToDay)
     {
         QDir().mkpath(archive());
         writeBytes(archive() + u'/' + otherDay, "[09:00:00]\r\n\xe2\xf7\xe5\xf0\xe0\r\n\r\n\r\n");
         writeBytes(archive() + u'/' + day, oldDay);
-        writeBytes(note(), oldNote);
-        writeBytes(settings(), oldSettings);
+        if (path != SaveNewNote)
+            writeBytes(note(), oldNote);
+        if (path != NewPassword)
+            writeBytes(settings(), oldSettings);
     }
 
     QString target(SavePath path) const
@@ -64,8 +78,10 @@ struct Diary
         case AddNewDay:
             return archive() + u'/' + newDay;
         case SaveNote:
+        case SaveNewNote:
             return note();
         case RewritePassword:
+        case NewPassword:
             break;
         }
         return settings();
@@ -91,8 +107,13 @@ QByteArray &passwordHash()
 }
 
 #ifdef Q_OS_LINUX
-const char *const pathNames[]
-    = {"addEntry", "addEntry to a new day", "rewriteDayFile", "saveNote", "writePasswordHash"};
+const char *const pathNames[] = {"addEntry",
+                                 "addEntry to a new day",
+                                 "rewriteDayFile",
+                                 "saveNote",
+                                 "saveNote to a new note",
+                                 "writePasswordHash",
+                                 "writePasswordHash to new settings"};
 
 struct Outcome
 {
@@ -109,9 +130,9 @@ Outcome runSave(SavePath path, const Diary &diary)
         return false;
     };
     const auto rewrite = [&](const QString &target, const QByteArray &old) {
-        Shown shown{true, crLfBreaks(fileText(old))};
+        Shown shown{!old.isNull(), old.isNull() ? QString() : crLfBreaks(fileText(old))};
         const Rewrite done
-            = path == SaveNote
+            = path != RewriteDay
                   ? saveNote(target, QStringLiteral("новая заметка"), shown, ask)
                   : rewriteDayFile(diary.archive(), day, QStringLiteral("новый день"), shown, ask);
         outcome.ok = done.ok;
@@ -134,7 +155,11 @@ Outcome runSave(SavePath path, const Diary &diary)
     case SaveNote:
         rewrite(diary.target(path), oldNote);
         break;
-    case RewritePassword: {
+    case SaveNewNote:
+        rewrite(diary.target(path), QByteArray());
+        break;
+    case RewritePassword:
+    case NewPassword: {
         const SaveResult written = writePasswordHash(diary.settings(), passwordHash());
         outcome.ok = written.ok;
         outcome.failure = written.failure;
@@ -196,8 +221,8 @@ std::vector<Fault> callsOf(SavePath path, const std::vector<Fault> &faults = {})
 {
     // Once before, so that what Qt does only once in a program (and the test's own run before
     // each row) is not counted.
-    runSave(path, Diary());
-    const Diary diary;
+    runSave(path, Diary(path));
+    const Diary diary(path);
     arm(faults);
     syscalls::startRecording();
     runSave(path, diary);
@@ -278,6 +303,8 @@ private slots:
     void everyFailingCallLeavesTheFileUnchangedOrWhole();
     void failedExistenceCheckIsNoMissingFile_data();
     void failedExistenceCheckIsNoMissingFile();
+    void morningsEntryOutlivesAFailingLookAtTheDay_data();
+    void morningsEntryOutlivesAFailingLookAtTheDay();
     void failedListingIsNoShortList_data();
     void failedListingIsNoShortList();
     void failedListingEndsTheProgram_data();
@@ -316,7 +343,8 @@ void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole_data()
         QTest::newRow(rowName(path, faults).constData()) << int(path) << planText(faults);
         ++rows;
     };
-    for (const SavePath path : {AddToDay, AddNewDay, RewriteDay, SaveNote, RewritePassword}) {
+    for (const SavePath path :
+         {AddToDay, AddNewDay, RewriteDay, SaveNote, SaveNewNote, RewritePassword, NewPassword}) {
         // Every call alone.
         for (const Fault &call : callsOf(path)) {
             for (const int error : errors)
@@ -352,12 +380,12 @@ void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole()
     QFETCH(int, path);
     QFETCH(QByteArray, plan);
     const SavePath savePath = SavePath(path);
-    const Diary done;
+    const Diary done(savePath);
     QVERIFY2(done.dir.isValid(), qUtf8Printable(done.dir.errorString()));
     runSave(savePath, done);
     const QMap<QString, QByteArray> whole = done.files();
 
-    const Diary diary;
+    const Diary diary(savePath);
     QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
     const QMap<QString, QByteArray> before = diary.files();
     const QString target = diary.target(savePath);
@@ -429,6 +457,56 @@ void tst_store_faults::failedExistenceCheckIsNoMissingFile()
     syscalls::disarm();
     QVERIFY(read.status != PasswordHash::Missing);
     QCOMPARE(readBytes(diary.settings()), oldSettings);
+#endif
+}
+
+void tst_store_faults::morningsEntryOutlivesAFailingLookAtTheDay_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("error");
+#ifdef Q_OS_LINUX
+    for (const char *call : {"access", "stat", "lstat", "open"}) {
+        for (const int error : {ESTALE, EIO, EINTR})
+            QTest::addRow("%s %s", call, errorName(error)) << QByteArray(call) << error;
+    }
+#endif
+}
+
+void tst_store_faults::morningsEntryOutlivesAFailingLookAtTheDay()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(QByteArray, call);
+    QFETCH(int, error);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    const QString dayFile = QStringLiteral("date/notes/archive/") + day;
+    program.writeFile(dayFile, oldDay);
+    QWidget *add = program.Show(QStringLiteral("addnote"));
+    QVERIFY(add);
+    QTRY_COMPARE(shell::control<QLabel>(add, QStringLiteral("Label2"))->text(),
+                 QStringLiteral("[12:30:00]"));
+    auto *box = shell::control<QPlainTextEdit>(add, QStringLiteral("Text1"));
+    ProgramFixture::typeInto(box, QStringLiteral("Вечер"));
+
+    // The first look at the day file of that kind fails while the entry is saved.
+    syscalls::disarm();
+    syscalls::alsoFailOn(
+        call.constData(), QFile::encodeName(program.path(dayFile)).toStdString(), error);
+    program.click(QStringLiteral("addnote"), 0);
+    syscalls::disarm();
+
+    const QByteArray now = program.readFile(dayFile);
+    if (program.messages.isEmpty()) {
+        QCOMPARE(now, encode(QStringLiteral("[12:30:00]\r\nВечер\r\n\r\n")) + oldDay);
+        QCOMPARE(program.loaded(), QStringList{"news"});
+    } else {
+        QCOMPARE(program.messages.size(), 1);
+        QCOMPARE(now, oldDay);
+        QCOMPARE(program.loaded(), QStringList{"addnote"});
+        QCOMPARE(box->toPlainText(), QStringLiteral("Вечер"));
+    }
 #endif
 }
 
