@@ -5,8 +5,8 @@
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
-#include "store/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -186,10 +186,10 @@ void tst_find::noMatchSaysSoAndLeavesTheReaderAsItWas()
     reader.list->setListIndex(1);
     QCOMPARE(reader.viewer->Text(), QStringLiteral("Псков"));
     if (unreadable) {
-        // One gone since it was listed, one larger than any day file.
+        // Since they were listed, one went, and a folder took the place of another.
         QVERIFY(QFile::remove(program.path(QStringLiteral("date/notes/archive/") + days.at(0))));
-        QFile large(program.path(QStringLiteral("date/notes/archive/") + days.at(2)));
-        QVERIFY(large.resize(store::maxFileSize + 1));
+        QVERIFY(QFile::remove(program.path(QStringLiteral("date/notes/archive/") + days.at(2))));
+        QVERIFY(QDir(program.archive()).mkdir(days.at(2)));
     }
 
     box.answer = QStringLiteral("Тверь");
