@@ -65,13 +65,16 @@ void tst_listorder::readerListsNamesInOrder_data()
     QTest::newRow("not day files") << QStringList{"001. 01.01.2012",
                                                   "2. copy",
                                                   "1000. 25.09.2014",
-                                                  "ABC",
                                                   "abc",
                                                   "notes 9",
                                                   "notes 10",
                                                   "readme",
                                                   "Zeta",
                                                   "ёлка"};
+#ifndef Q_OS_WIN
+    // Names one file system can hold side by side and another cannot.
+    QTest::newRow("capitals, the plain order") << QStringList{"ABC", "Abc", "abc", "abd"};
+#endif
     QTest::newRow("a run longer than any number")
         << QStringList{"9", "99999999999999999999999", "100000000000000000000000"};
 
