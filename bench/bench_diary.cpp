@@ -6,6 +6,7 @@
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
+#include "store/Search.h"
 #include "store/Settings.h"
 
 #include <QAbstractItemView>
@@ -24,10 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <functional>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -88,6 +91,26 @@ QString diaryOf(int count)
     return dir->path();
 }
 
+// Day files 1 to count of 2 KB each, made once per run: ten and a hundred years of writing.
+QString diaryOf2K(int count)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
+    auto &dir = made[count];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        QDir(dir->path()).mkpath(QStringLiteral("date/notes/archive"));
+        const QString archive = dir->filePath(QStringLiteral("date/notes/archive/"));
+        const QByteArray day = diaryText(2048);
+        const QDate first(2012, 4, 2);
+        for (int n = 1; n <= count; ++n) {
+            const QString date
+                = first.addDays(n - count - 1).toString(QStringLiteral("dd.MM.yyyy"));
+            writeFile(archive + store::dayFileName(n, date), day);
+        }
+    }
+    return dir->path();
+}
+
 // A program folder with one day file of the given size, written today.
 QString diaryWithDayOf(qsizetype size, Lines lines = Lines::Many)
 {
@@ -138,6 +161,43 @@ void Floor_ListInOrder(benchmark::State &state)
     }
 }
 BENCHMARK(Floor_ListInOrder)->Arg(3650)->Arg(36500)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every day file read and decoded as the viewer shows it: what a search to the end must do at
+// least.
+void Floor_ReadAllDayFiles(benchmark::State &state)
+{
+    const QString archive = store::archiveFolder(diaryOf2K(int(state.range(0))));
+    const QStringList names = store::listFiles(archive).names;
+    for (auto _ : state) {
+        for (const QString &name : names) {
+            const store::ReadResult read = store::readFile(archive + QLatin1Char('/') + name);
+            benchmark::DoNotOptimize(store::fileText(read.bytes));
+        }
+    }
+}
+BENCHMARK(Floor_ReadAllDayFiles)->Arg(3650)->Arg(36500)->Unit(benchmark::kMillisecond);
+
+// The store's search through every day file, finding nothing.
+void Search_ToTheEnd(benchmark::State &state)
+{
+    const QString archive = store::archiveFolder(diaryOf2K(int(state.range(0))));
+    const QStringList names = store::listFiles(archive).names;
+    const std::atomic<bool> cancel = false;
+    for (auto _ : state) {
+        const store::FileSearch result = store::findInFiles(archive,
+                                                            names,
+                                                            int(names.size()) - 1,
+                                                            int(names.size()),
+                                                            -1,
+                                                            QStringLiteral("Тверь"),
+                                                            cancel);
+        if (result.found >= 0 || result.passedOver > 0) {
+            state.SkipWithError("the search found something or passed files over");
+            break;
+        }
+    }
+}
+BENCHMARK(Search_ToTheEnd)->Arg(3650)->Arg(36500)->Unit(benchmark::kMillisecond);
 
 // Reading and decoding a day file, as showing or editing it must at least.
 void Floor_ReadDayFile(benchmark::State &state)
@@ -344,6 +404,51 @@ void Reader_Listed(benchmark::State &state)
     program.check(state);
 }
 BENCHMARK(Reader_Listed)->Arg(0)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// F3 in the reader until its message that nothing was found: the search on its thread and the
+// way back to the screen.
+void Reader_FindNothing(benchmark::State &state)
+{
+    const int files = int(state.range(0));
+    Program program(diaryOf2K(files));
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    if (!settle(reader, files)) {
+        state.SkipWithError("the reader did not list the day files");
+        return;
+    }
+    int said = 0;
+    platform::hooks().findBox = [](const QString &, const QString &, const QString &) {
+        return std::optional<QString>(QStringLiteral("Тверь"));
+    };
+    platform::hooks().messageBox
+        = [&said](const QString &, platform::MsgIcon, const QString &) { ++said; };
+    QAbstractItemView *list = fileList(reader);
+    // The longest the event loop went without turning while the search ran: the reader's
+    // freeze, if any.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    tick.start(1);
+    for (auto _ : state) {
+        const int before = said;
+        sinceTick.start();
+        // The first F3 asks for the text, the box answering at once.
+        QTest::keyClick(list, Qt::Key_F3);
+        QElapsedTimer waited;
+        waited.start();
+        while (said == before && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (said == before) {
+            state.SkipWithError("no message that nothing was found");
+            break;
+        }
+    }
+    state.counters["longest_gap_ms"] = double(longestGap);
+}
+BENCHMARK(Reader_FindNothing)->Arg(3650)->Arg(36500)->Unit(benchmark::kMillisecond);
 
 void AddNote_Load(benchmark::State &state)
 {

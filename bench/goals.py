@@ -58,6 +58,8 @@ print("Against the goals (real time, median of the repetitions):")
 above("reader complete, 3,650 vs 0 day files", "Reader_Listed/3650", "Reader_Listed/0", 3)
 above("add screen complete, 3,650 vs 0 day files", "AddNote_Settled/3650", "AddNote_Settled/0", 3)
 ratio("showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10", "Floor_ReadDayFile/10", 3)
+ratio("search to the end, 3,650 files vs reading them", "Search_ToTheEnd/3650",
+      "Floor_ReadAllDayFiles/3650", 2)
 print("For the record:")
 ratio("reader's first frame, 3,650 vs 0 day files", "Reader_Load/3650", "Reader_Load/0")
 ratio("add screen's first frame, 3,650 vs 0 day files", "AddNote_Load/3650", "AddNote_Load/0")
@@ -71,5 +73,11 @@ ratio("editor with a 1 MB day file vs reading it", "Editor_Open/1", "Floor_ReadD
 ratio("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_ReadDayFile/10")
 ratio("editor with a 1 MB line vs 1 MB of lines", "Editor_OpenOneLine/1", "Editor_Open/1")
 ratio("saving an entry before 10 MB vs the store", "AddNote_SaveInFront/10", "Floor_SaveEntryInFront/10")
+ratio("search to the end, 36,500 files vs reading them", "Search_ToTheEnd/36500",
+      "Floor_ReadAllDayFiles/36500")
+ratio("F3 to its message, 3,650 files vs the search", "Reader_FindNothing/3650", "Search_ToTheEnd/3650")
+ratio("F3 to its message, 36,500 vs 3,650 files", "Reader_FindNothing/36500", "Reader_FindNothing/3650")
+ratio("list in its order vs the listing, 36,500 files", "Floor_ListInOrder/36500",
+      "Floor_ListAndChoose/36500")
 busy("entry box holding 1 MB of lines, left alone", "AddNote_IdleManyLines/1")
 busy("entry box holding a 1 MB line, left alone", "AddNote_IdleOneLine/1")

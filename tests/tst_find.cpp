@@ -4,10 +4,12 @@
 #include "shell/FileListBox.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
-#include "store/Files.h"
+#include "store/Diary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -82,6 +84,7 @@ private slots:
     void f3WalksTowardOlderDaysAndShiftF3Back();
     void noMatchSaysSoAndLeavesTheReaderAsItWas_data();
     void noMatchSaysSoAndLeavesTheReaderAsItWas();
+    void whileSearchingOnlyEscapeCounts();
 };
 
 void tst_find::cleanup()
@@ -183,10 +186,10 @@ void tst_find::noMatchSaysSoAndLeavesTheReaderAsItWas()
     reader.list->setListIndex(1);
     QCOMPARE(reader.viewer->Text(), QStringLiteral("Псков"));
     if (unreadable) {
-        // One gone since it was listed, one larger than any day file.
+        // Since they were listed, one went, and a folder took the place of another.
         QVERIFY(QFile::remove(program.path(QStringLiteral("date/notes/archive/") + days.at(0))));
-        QFile large(program.path(QStringLiteral("date/notes/archive/") + days.at(2)));
-        QVERIFY(large.resize(store::maxFileSize + 1));
+        QVERIFY(QFile::remove(program.path(QStringLiteral("date/notes/archive/") + days.at(2))));
+        QVERIFY(QDir(program.archive()).mkdir(days.at(2)));
     }
 
     box.answer = QStringLiteral("Тверь");
@@ -202,6 +205,40 @@ void tst_find::noMatchSaysSoAndLeavesTheReaderAsItWas()
     QTest::keyClick(reader.list, Qt::Key_F3, Qt::ShiftModifier);
     QTRY_COMPARE(program.messages.size(), 2);
     QCOMPARE(program.messages.last().text, said);
+}
+
+void tst_find::whileSearchingOnlyEscapeCounts()
+{
+    ProgramFixture program;
+    FindBoxRecorder box;
+    // Enough day files that the search is still reading when the keys come.
+    const QByteArray day = store::encode(QStringLiteral("Москва\r\n")).repeated(200);
+    for (int n = 1; n <= 5000; ++n)
+        program.writeFile(QStringLiteral("date/notes/archive/")
+                              + store::dayFileName(n, QStringLiteral("02.04.2012")),
+                          day);
+    Reader reader;
+    reader.screen = program.Show(QStringLiteral("readnote"));
+    reader.list = control<FileListBox>(reader.screen, QStringLiteral("File1"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+    QCOMPARE(reader.list->ListCount(), 5000);
+
+    box.answer = QStringLiteral("Тверь");
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(box.asked.size(), 1);
+    // Ignored: no name selected, no second search, no find box.
+    QTest::keyClick(reader.list, Qt::Key_Up);
+    QTest::keyClick(reader.list, Qt::Key_F3);
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(reader.list->FileName().isEmpty());
+    QCOMPARE(box.asked.size(), 1);
+    QTest::keyClick(reader.list, Qt::Key_Escape);
+    QTRY_VERIFY(reader.screen->findChildren<QThread *>().isEmpty());
+    QVERIFY(program.messages.isEmpty());
+
+    // Once it ended, the keys count again.
+    QTest::keyClick(reader.list, Qt::Key_End);
+    QCOMPARE(reader.list->FileName(), store::dayFileName(5000, QStringLiteral("02.04.2012")));
 }
 
 QTEST_MAIN(tst_find)

@@ -62,16 +62,19 @@ void tst_listorder::readerListsNamesInOrder_data()
         << QStringList{"005. 01.02.2013", "005. 02.01.2012", "005. 9.1.2012", "005. 10.1.2012"};
     QTest::newRow("equal values, the plain order")
         << QStringList{"001. x", "01. x", "1. x", "1000. x"};
-    QStringList others{"001. 01.01.2012", "2. copy", "1000. 25.09.2014", "ABC", "abc"};
-#ifdef Q_OS_WIN
-    others.removeLast(); // one and the same name there
+    QTest::newRow("not day files") << QStringList{"001. 01.01.2012",
+                                                  "2. copy",
+                                                  "1000. 25.09.2014",
+                                                  "abc",
+                                                  "notes 9",
+                                                  "notes 10",
+                                                  "readme",
+                                                  "Zeta",
+                                                  "ёлка"};
+#ifndef Q_OS_WIN
+    // Names one file system can hold side by side and another cannot.
+    QTest::newRow("capitals, the plain order") << QStringList{"ABC", "Abc", "abc", "abd"};
 #endif
-    others << "notes 9"
-           << "notes 10"
-           << "readme"
-           << "Zeta"
-           << "ёлка";
-    QTest::newRow("not day files") << others;
     QTest::newRow("a run longer than any number")
         << QStringList{"9", "99999999999999999999999", "100000000000000000000000"};
 

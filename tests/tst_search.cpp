@@ -72,7 +72,8 @@ void tst_search::textMatches()
 
 void tst_search::filesAreSearchedInTurn_data()
 {
-    QTest::addColumn<QStringList>("days"); // oldest first; "<gone>", "<too large>": unreadable
+    // Oldest first; "<gone>", "<folder>" and "<too large>" cannot be read.
+    QTest::addColumn<QStringList>("days");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("step");
@@ -92,7 +93,12 @@ void tst_search::filesAreSearchedInTurn_data()
     QTest::newRow("nowhere") << QStringList{"Москва", "Псков"} << 1 << 2 << -1 << -1 << 0;
     QTest::newRow("across a line break") << QStringList{"Ёл\r\nка"} << 0 << 1 << -1 << -1 << 0;
     QTest::newRow("unreadable files passed over")
-        << QStringList{"ёлка", "<gone>", "<too large>"} << 2 << 3 << -1 << 0 << 2;
+        << QStringList{"ёлка", "<gone>", "<folder>"} << 2 << 3 << -1 << 0 << 2;
+#ifdef Q_OS_UNIX
+    // Elsewhere the file would take its whole size on the disk.
+    QTest::newRow("a file too large passed over")
+        << QStringList{"ёлка", "<too large>"} << 1 << 2 << -1 << 0 << 1;
+#endif
     QTest::newRow("unreadable files counted, nothing found")
         << QStringList{"<gone>", "Москва"} << 1 << 2 << -1 << -1 << 1;
     QTest::newRow("no files") << QStringList{} << -1 << 0 << -1 << -1 << 0;
@@ -114,6 +120,10 @@ void tst_search::filesAreSearchedInTurn()
         names << name;
         if (day == QLatin1String("<gone>"))
             continue;
+        if (day == QLatin1String("<folder>")) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+            continue;
+        }
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (day == QLatin1String("<too large>"))
