@@ -178,28 +178,6 @@ Rewrite replaceText(const QString &notesFolder,
 }
 
 #ifdef Q_OS_UNIX
-// Only what is a regular file behind its links is a day file: a pipe would hang the reader, a
-// device read without end. The entry's own type saves a stat() for nearly every name. A link
-// that leads nowhere (or nowhere readable) is no day file; a look that failed otherwise sets
-// *error, since leaving the name out would count the diary short.
-bool isListedFile(int folder, const dirent *entry, int *error)
-{
-    struct stat info;
-    switch (entry->d_type) {
-    case DT_REG:
-        return true;
-    case DT_LNK:
-    case DT_UNKNOWN:
-        if (fstatat(folder, entry->d_name, &info, 0) == 0)
-            return S_ISREG(info.st_mode);
-        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && errno != EACCES)
-            *error = errno;
-        return false;
-    default:
-        return false;
-    }
-}
-
 // QString::compare() as it stands, code unit by code unit.
 int compareUnits(QStringView a, QStringView b)
 {
@@ -334,13 +312,6 @@ Listing listFiles(const QString &folder)
     // system takes to list ten years of day files. The names and their order are QDir's: hidden
     // names and names that are no UTF-8 (which Qt could not open again) are left out, and the
     // names are sorted by their lower case.
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        // Listed as empty, the next day file would be 001 beside the others.
-        result.ok = false;
-        result.failure = failureAt(folder, Failure::SystemError, errno);
-        return result;
-    }
     struct Named
     {
         quint64 prefix;
@@ -349,36 +320,10 @@ Listing listFiles(const QString &folder)
     };
     std::vector<Named> found;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // readdir() ends the same way at the end and on a failure; only errno tells them apart, and
-    // a part of the diary listed as the whole of it would number the next day file wrongly.
-    for (;;) {
-        errno = 0;
-        const dirent *entry = readdir(dir);
-        if (!entry) {
-            if (errno != 0) {
-                const int error = errno;
-                closedir(dir);
-                result.ok = false;
-                result.failure = failureAt(folder, Failure::SystemError, error);
-                return result;
-            }
-            break;
-        }
-        if (entry->d_name[0] == '.')
-            continue;
-        int error = 0;
-        if (!isListedFile(dirfd(dir), entry, &error)) {
-            if (error == 0)
-                continue;
-            closedir(dir);
-            result.ok = false;
-            result.failure = failureAt(folder, Failure::SystemError, error);
-            return result;
-        }
-        const QByteArrayView bytes(entry->d_name);
+    const Failure failed = forEachVisibleFile(folder, [&](QByteArrayView bytes, bool ascii) {
         QString name;
         QString key;
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+        if (ascii) {
             // What toLower() makes of plain ASCII, without its tables; a day file's name has no
             // capitals and shares its key.
             name = QString::fromLatin1(bytes);
@@ -392,16 +337,16 @@ Listing listFiles(const QString &folder)
             }
         } else {
             name = utf8.decode(bytes);
-            if (utf8.hasError()) {
-                utf8.resetState();
-                continue;
-            }
             key = name.toLower();
         }
         const quint64 prefix = prefixOf(key);
         found.push_back({prefix, std::move(key), std::move(name)});
+    });
+    if (!failed.isEmpty()) {
+        result.ok = false;
+        result.failure = failed;
+        return result;
     }
-    closedir(dir);
     std::vector<const Named *> order;
     order.reserve(found.size());
     for (const Named &named : found)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Every file of the program is read by readFile() and written by writeFile(), so a fault mended
 // there is mended for the day files, the note and the settings alike.
 namespace store {
@@ -87,6 +89,14 @@ Failure tooLargeToSave(const QString &path, qint64 size);
 // The folder's files that the system does not mark hidden or system, in name order without
 // regard to case. QDir looks at the hidden mark only.
 QStringList visibleFiles(const QString &folder);
+#else
+// Calls found with each name of the folder that is no hidden name (leading full stop), is a
+// regular file behind its links and is UTF-8 (Qt could not open another name again), in the
+// order the system lists them; ascii tells that every byte of the name is below 0x80. A folder
+// that cannot be read, or a name that cannot be looked at (but for a link that leads nowhere),
+// is a failure: a part of the diary listed as the whole of it would number the next day wrongly.
+Failure forEachVisibleFile(const QString &folder,
+                           const std::function<void(QByteArrayView name, bool ascii)> &found);
 #endif
 
 // Day files and the note: Windows-1251 text followed by the CR LF that each save puts after it.

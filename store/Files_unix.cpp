@@ -2,11 +2,14 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +112,28 @@ QByteArray linkOldFile(const QByteArray &target, bool *failed)
     }
     *failed = true;
     return {};
+}
+
+// Only what is a regular file behind its links is a day file: a pipe would hang the reader, a
+// device read without end. The entry's own type saves a stat() for nearly every name. A link
+// that leads nowhere (or nowhere readable) is no day file; a look that failed otherwise sets
+// *error, since leaving the name out would count the diary short.
+bool isListedFile(int folder, const dirent *entry, int *error)
+{
+    struct stat info;
+    switch (entry->d_type) {
+    case DT_REG:
+        return true;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        if (fstatat(folder, entry->d_name, &info, 0) == 0)
+            return S_ISREG(info.st_mode);
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && errno != EACCES)
+            *error = errno;
+        return false;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -316,6 +341,45 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
         ::unlink(previous.constData());
     result.ok = true;
     return result;
+}
+
+Failure forEachVisibleFile(const QString &folder,
+                           const std::function<void(QByteArrayView name, bool ascii)> &found)
+{
+    DIR *dir = opendir(nativePath(folder).constData());
+    if (!dir)
+        return failureAt(folder, Failure::SystemError, errno);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    int error = 0;
+    for (;;) {
+        // readdir() ends the same way at the end and on a failure; only errno tells them apart.
+        errno = 0;
+        const dirent *entry = readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        if (entry->d_name[0] == '.')
+            continue;
+        if (!isListedFile(dirfd(dir), entry, &error)) {
+            if (error != 0)
+                break;
+            continue;
+        }
+        const QByteArrayView name(entry->d_name);
+        const bool ascii
+            = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+        if (!ascii) {
+            [[maybe_unused]] const QString decoded = utf8.decode(name);
+            if (utf8.hasError()) {
+                utf8.resetState();
+                continue;
+            }
+        }
+        found(name, ascii);
+    }
+    closedir(dir);
+    return error != 0 ? failureAt(folder, Failure::SystemError, error) : Failure();
 }
 
 } // namespace store
