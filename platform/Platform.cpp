@@ -2,14 +2,13 @@
 
 #include "FindBox.h"
 
+#include "store/CodePage.h"
 #include "store/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <ctime>
 
@@ -92,14 +91,7 @@ namespace {
 // fixed Russian formats stand in.
 QString inCodePageOr(const QString &text, const char *fixedFormat)
 {
-#ifdef Q_OS_WIN
-    const bool fits = fitsWindows1251(text);
-#else
-    QStringEncoder encoder("windows-1251");
-    QStringDecoder decoder("windows-1251");
-    const bool fits = QString(decoder.decode(encoder.encode(text))) == text;
-#endif
-    return fits ? text : strftimeWith(fixedFormat, localNow());
+    return store::fitsCodePage(text) ? text : strftimeWith(fixedFormat, localNow());
 }
 
 } // namespace

@@ -76,9 +76,6 @@ QString formatSystemTime(const struct tm &time, const QString &locale = {});
 struct tm localNow();
 // The shell's "open" verb on the address, owned by the desktop window.
 void shellOpen(const QUrl &url);
-// Whether Windows-1251 holds every character of text (Qt here converts only the system's own
-// code page).
-bool fitsWindows1251(const QString &text);
 #else
 // The C library's date and time formats of the present locale (LC_TIME's D_FMT and T_FMT).
 QString formatSystemDate(const struct tm &time);

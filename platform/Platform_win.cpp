@@ -78,24 +78,6 @@ struct tm localNow()
     return time;
 }
 
-bool fitsWindows1251(const QString &text)
-{
-    if (text.isEmpty())
-        return true;
-    // A date or a time: short, and one byte a character in a single-byte code page.
-    std::string bytes(std::size_t(text.size()), '\0');
-    BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(1251,
-                                           WC_NO_BEST_FIT_CHARS,
-                                           reinterpret_cast<const wchar_t *>(text.utf16()),
-                                           int(text.size()),
-                                           bytes.data(),
-                                           int(bytes.size()),
-                                           nullptr,
-                                           &usedDefault);
-    return length > 0 && !usedDefault;
-}
-
 HWND GetDesktopWindow()
 {
     return ::GetDesktopWindow();

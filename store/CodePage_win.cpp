@@ -1,8 +1,5 @@
 #include "CodePage.h"
 
-#include <QList>
-#include <QSet>
-
 #include <windows.h>
 
 // Windows converts Windows-1251 itself, whatever the user's own code page is; Qt's converter
@@ -78,25 +75,11 @@ QString decode(const QByteArray &bytes)
     return text;
 }
 
-QString unencodableCharacters(const QString &text)
+bool fitsCodePage(QStringView text)
 {
     bool unmappable = false;
     toCodePage(text, &unmappable);
-    if (!unmappable)
-        return {};
-    QString found;
-    QSet<char32_t> seen;
-    const QList<uint> codePoints = text.toUcs4();
-    for (const uint cp : codePoints) {
-        if (seen.contains(cp))
-            continue;
-        seen.insert(cp);
-        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
-        toCodePage(one, &unmappable);
-        if (unmappable)
-            found += one;
-    }
-    return found;
+    return !unmappable;
 }
 
 } // namespace store
