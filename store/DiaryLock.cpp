@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -61,6 +62,9 @@ Failure DiaryLock::take(const QString &path)
     case Attempt::Failed:
         break;
     }
+    // Without date/notes there is no archive in it either: the missing folder is what to say.
+    if (!QFileInfo(QFileInfo(m_file).path()).isDir())
+        return failureAt(path, Failure::NoSuchFolder);
     // A full or read-only disk refuses the file itself as much as its lock: said of the file.
     if (error == EROFS || error == ENOSPC
 #ifdef EDQUOT

@@ -197,6 +197,7 @@ private slots:
     void hostileLockGivesAMessageAtOnce();
     void lockOfACopyThatDiedIsFreeAtOnce_data();
     void lockOfACopyThatDiedIsFreeAtOnce();
+    void missingNotesFolderIsSaidSo();
     void saveWaitsForALiveCopy();
     void windowIsDrawnWhileTheSaveWaits();
     void readOnlyNotesFolderNamesTheLocksFolder_data();
@@ -356,6 +357,17 @@ void tst_lock::lockOfACopyThatDiedIsFreeAtOnce()
     QVERIFY2(again.ok, qUtf8Printable(shell::saveFailureText(again.failure)));
     QVERIFY2(clock.elapsed() < 1000, "waited for the lock of a killed copy");
 #endif
+}
+
+void tst_lock::missingNotesFolderIsSaidSo()
+{
+    // No folder for the lock is no folder for the day file either: that is what the user reads.
+    Diary diary;
+    QVERIFY(QDir(diary.notes()).removeRecursively());
+    const SaveResult added
+        = addEntry(diary.archive(), dayName, QStringLiteral("[12:00:00]"), QStringLiteral("new"));
+    QCOMPARE(added.failure.kind, Failure::NoSuchFolder);
+    QVERIFY(!QFileInfo::exists(diary.notes()));
 }
 
 void tst_lock::saveWaitsForALiveCopy()
