@@ -2,9 +2,12 @@
 
 #include "Diary.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
-#include <QStorageInfo>
+#include <QThread>
 
 #include <cerrno>
 
@@ -15,46 +18,86 @@ namespace {
 // Long enough for another copy to put even the largest day file in place; a copy that hangs
 // holding the lock then costs a failed save, not a program that never answers.
 constexpr int lockWaitMilliseconds = 10000;
+constexpr int lockPollMilliseconds = 5;
+
+// Closing the window ends the program, and would take the screen away under the save that
+// waits; a close meanwhile is refused, as a click is held back.
+class CloseHeldBack : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
 
 } // namespace
 
 DiaryLock::DiaryLock(const QString &notesFolder)
-    : m_folder(notesFolder)
-    , m_lock(notesFolder + QStringLiteral("/.lock"))
+    : m_file(notesFolder + QStringLiteral("/.lock"))
 {}
+
+DiaryLock::~DiaryLock()
+{
+    release();
+}
 
 Failure DiaryLock::take(const QString &path)
 {
-    if (m_lock.tryLock(0))
-        return {};
-    if (m_lock.error() == QLockFile::LockFailedError) {
+    int error = 0;
+    Attempt attempt = tryTake(error);
+    if (attempt == Attempt::Held) {
         if (seams::waitingForLock)
             seams::waitingForLock();
-        if (m_lock.tryLock(lockWaitMilliseconds))
-            return {};
+        attempt = waitFor(error);
     }
-    if (m_lock.error() == QLockFile::LockFailedError)
+    switch (attempt) {
+    case Attempt::Taken:
+        return {};
+    case Attempt::Held:
         return failureAt(path, Failure::Busy);
-    // QLockFile keeps the system's error to itself; the folder tells what it most likely was.
-    const QFileInfo folder(m_folder);
-    if (!folder.isDir())
+    case Attempt::Failed:
+        break;
+    }
+    // Without date/notes there is no archive in it either: the missing folder is what to say.
+    if (!QFileInfo(QFileInfo(m_file).path()).isDir())
         return failureAt(path, Failure::NoSuchFolder);
-    const QStorageInfo disk(m_folder);
-    if (disk.isReadOnly())
-        return failureAt(path, Failure::SystemError, EROFS);
-    if (disk.bytesAvailable() < 4096)
-        return failureAt(path, Failure::SystemError, ENOSPC);
-    if (!folder.isWritable())
-        return failureAt(path, Failure::SystemError, EACCES);
-    Failure failure = failureAt(path, Failure::SystemError);
-    failure.reason = QStringLiteral("не удалось создать файл %1")
-                         .arg(QDir::toNativeSeparators(m_lock.fileName()));
+    // A full or read-only disk refuses the file itself as much as its lock: said of the file.
+    if (error == EROFS || error == ENOSPC
+#ifdef EDQUOT
+        || error == EDQUOT
+#endif
+    )
+        return failureAt(path, Failure::SystemError, error);
+    Failure failure = failureAt(path, Failure::LockFailed, error);
+    failure.lock = QDir::toNativeSeparators(m_file);
     return failure;
 }
 
-void DiaryLock::release()
+// The window goes on drawing itself and its clock; what the user does meanwhile waits in the
+// queue until the save is over, so no handler runs twice at once.
+DiaryLock::Attempt DiaryLock::waitFor(int &error)
 {
-    m_lock.unlock();
+    QCoreApplication *application = QCoreApplication::instance();
+    const bool drawing = application && application->thread() == QThread::currentThread();
+    CloseHeldBack closeHeldBack;
+    if (drawing)
+        application->installEventFilter(&closeHeldBack);
+    QElapsedTimer clock;
+    clock.start();
+    Attempt attempt = Attempt::Held;
+    while (attempt == Attempt::Held && clock.elapsed() < lockWaitMilliseconds) {
+        if (drawing)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(lockPollMilliseconds);
+        attempt = tryTake(error);
+    }
+    if (drawing)
+        application->removeEventFilter(&closeHeldBack);
+    return attempt;
 }
 
 } // namespace store

@@ -2,26 +2,38 @@
 
 #include "Files.h"
 
-#include <QLockFile>
 #include <QString>
+#include <QtGlobal>
 
 namespace store {
 
 // The lock every copy takes before it reads a file it is about to replace. It lies in date/notes,
-// beside the archive and never in it: the reader lists every file there. A copy that was killed
-// leaves its lock behind; QLockFile sees that its process is gone and takes it over.
+// beside the archive and never in it: the reader lists every file there. The system holds it on
+// the open lock file and lets go when the process ends, however it ends, so the lock of a killed
+// copy is free at once. Nothing is ever written into the file.
 class DiaryLock
 {
 public:
     explicit DiaryLock(const QString &notesFolder);
+    ~DiaryLock();
+    DiaryLock(const DiaryLock &) = delete;
+    DiaryLock &operator=(const DiaryLock &) = delete;
 
-    // Empty when taken; otherwise why not, as a failure to save the file at path.
+    // Empty when taken; otherwise why not, as a failure to save the file at path. While another
+    // copy holds the lock this waits, with the window still drawn but taking no input.
     Failure take(const QString &path);
     void release();
 
 private:
-    QString m_folder;
-    QLockFile m_lock;
+    enum class Attempt { Taken, Held, Failed };
+    // One try that never waits. On Failed, error is the system's errno, or 0 where something
+    // other than a regular file stands at the lock's name.
+    Attempt tryTake(int &error);
+    Attempt waitFor(int &error);
+
+    QString m_file;
+    qintptr m_handle = -1; // the open lock file: a descriptor, or a Windows handle
+    bool m_taken = false;
 };
 
 } // namespace store

@@ -22,6 +22,7 @@ struct Failure
         TooLarge,       // more than a day file could ever hold
         Busy,           // another copy of the program kept the diary's lock
         SystemError,    // the system refused; error is its errno
+        LockFailed,     // the diary's lock could not be made; error is the errno, 0 for no file
     };
 
     Kind kind = None;
@@ -29,6 +30,7 @@ struct Failure
     int error = 0;
     QString reason;       // the system's own words where it gives no errno
     QString unencodable;  // each once, in order of appearance
+    QString lock;         // the diary's lock file (native spelling), when it is what failed
     bool reading = false; // reading what the file held failed, so nothing was written
     bool existed = true;  // the file was there; a failed save then left it as it was
     bool written = false; // a failed save left the new content in place all the same

@@ -20,6 +20,10 @@ const QString dayFile = QStringLiteral("date/notes/archive/001. 02.04.2012");
 const QString noteFile = QStringLiteral("date/notes/note");
 const QByteArray oldDay = "[10:00:00]\r\nold\r\n\r\n\r\n";
 
+// Set on the second copy's thread only. Asked of the thread itself: the thread may reach the
+// lock before the std::thread that started it has been stored.
+thread_local bool onSecondCopy = false;
+
 // What the second copy does, through the store, as its own screen would.
 enum Second { AddsAnEntry, RewritesTheDay, SavesTheNote };
 
@@ -34,14 +38,17 @@ public:
         : m_save(std::move(save))
     {
         store::seams::waitingForLock = [this] {
-            if (std::this_thread::get_id() == m_thread.get_id())
+            if (onSecondCopy)
                 mark(waited);
         };
         store::seams::betweenReadAndPlace = [this] {
-            if (std::this_thread::get_id() == m_thread.get_id()) {
+            if (onSecondCopy) {
                 mark(read);
             } else if (!m_thread.joinable()) {
-                m_thread = std::thread([this] { m_save(*this); });
+                m_thread = std::thread([this] {
+                    onSecondCopy = true;
+                    m_save(*this);
+                });
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_changed.wait(lock, [this] { return waited || read; });
                 readMeanwhile = read;

@@ -75,6 +75,11 @@ QString failureReason(const store::Failure &failure)
         return QStringLiteral("его сейчас сохраняет другая копия программы, попробуйте ещё раз");
     case store::Failure::SystemError:
         return failure.error != 0 ? systemErrorText(failure.error) : failure.reason;
+    case store::Failure::LockFailed:
+        return QStringLiteral("не удалось взять блокировку дневника %1: %2")
+            .arg(failure.lock,
+                 failure.error != 0 ? systemErrorText(failure.error)
+                                    : QStringLiteral("на этом месте не обычный файл"));
     }
     return {};
 }
