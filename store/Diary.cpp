@@ -1,6 +1,5 @@
 #include "Diary.h"
 
-#include "CodePage.h"
 #include "DiaryLock.h"
 
 #include <QDir>
@@ -72,11 +71,16 @@ bool isThere(const QString &path)
     return probe(path).state != Presence::Absent;
 }
 
-Failure unencodable(const QString &path, const QString &bad)
+// Takes the diary's lock, then reads what the file holds under it: what a save puts in place must
+// be built from that, not from what a screen loaded earlier.
+Failure lockAndRead(DiaryLock &lock, const QString &path, Current &current)
 {
-    Failure failure = failureAt(path, Failure::Unencodable);
-    failure.unencodable = bad;
-    failure.existed = isThere(path);
+    Failure failure = lock.take(path);
+    if (!failure.isEmpty()) {
+        failure.existed = isThere(path);
+        return failure;
+    }
+    readCurrent(path, current, failure);
     return failure;
 }
 
@@ -92,16 +96,14 @@ Rewrite replaceText(const QString &notesFolder,
         return result;
     };
     const bool unchanged = shown.present && text == shown.text;
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    QByteArray typed;
+    Encoded typed;
     const auto encodeTyped = [&]() {
-        const QString bad = unencodableCharacters(composed);
-        if (!bad.isEmpty())
-            return unencodable(path, bad);
-        typed = encode(composed + crLf);
-        Failure large = tooLargeToSave(path, typed.size());
+        typed = encodeForSave(path, text + crLf);
+        if (!typed.ok)
+            return typed.failure;
+        Failure large = tooLargeToSave(path, typed.bytes.size());
         if (!large.isEmpty()) {
-            typed.clear();
+            typed.ok = false;
             large.existed = isThere(path);
         }
         return large;
@@ -117,13 +119,9 @@ Rewrite replaceText(const QString &notesFolder,
     Current accepted;
     for (;;) {
         DiaryLock lock(notesFolder);
-        Failure failure = lock.take(path);
-        if (!failure.isEmpty()) {
-            failure.existed = isThere(path);
-            return refuse(failure);
-        }
         Current current;
-        if (!readCurrent(path, current, failure))
+        Failure failure = lockAndRead(lock, path, current);
+        if (!failure.isEmpty())
             return refuse(failure);
         // Without its folder the file could not be made anew: nothing to ask about.
         if (!current.present) {
@@ -156,22 +154,22 @@ Rewrite replaceText(const QString &notesFolder,
         if (seams::betweenReadAndPlace)
             seams::betweenReadAndPlace();
         const bool asLoaded = unchanged && asShown;
-        if (!asLoaded && typed.isNull()) {
+        if (!asLoaded && !typed.ok) {
             const Failure refused = encodeTyped();
             if (!refused.isEmpty())
                 return refuse(refused);
         }
-        const WriteResult written = writeFile(path, asLoaded ? current.bytes : typed);
+        const WriteResult written = writeFile(path, asLoaded ? current.bytes : typed.bytes);
         if (!written.ok) {
             failure = written.failure;
             failure.existed = current.present;
             // The file holds the text after all: a later save must not take it for changed.
             if (failure.written && !asLoaded)
-                shown = {true, crLfBreaks(composed)};
+                shown = {true, crLfBreaks(typed.text.chopped(2))};
             return refuse(failure);
         }
         if (!asLoaded)
-            shown = {true, crLfBreaks(composed)};
+            shown = {true, crLfBreaks(typed.text.chopped(2))};
         result.ok = true;
         return result;
     }
@@ -399,29 +397,24 @@ addEntry(const QString &folder, const QString &dayFile, const QString &header, c
 {
     const QString path = inFolder(folder, dayFile);
     SaveResult result;
-    const QString entry
-        = (header + crLf + text + crLf + crLf).normalized(QString::NormalizationForm_C);
-    const QString bad = unencodableCharacters(entry);
-    if (!bad.isEmpty()) {
-        result.failure = unencodable(path, bad);
+    const Encoded entry = encodeForSave(path, entryText(header, text, QString()));
+    if (!entry.ok) {
+        result.failure = entry.failure;
         return result;
     }
 
     DiaryLock lock(QFileInfo(folder).path());
-    result.failure = lock.take(path);
-    if (!result.failure.isEmpty()) {
-        result.failure.existed = isThere(path);
-        return result;
-    }
     // What the day file holds now, not when the screen opened: another copy of the program or
-    // the editor may have written to it since.
+    // the editor may have written to it since. Writing after a failed read would drop the day's
+    // entries.
     Current current;
-    if (!readCurrent(path, current, result.failure))
-        return result; // writing now would drop the day's entries
+    result.failure = lockAndRead(lock, path, current);
+    if (!result.failure.isEmpty())
+        return result;
     if (seams::betweenReadAndPlace)
         seams::betweenReadAndPlace();
     // The day's earlier entries stay byte for byte; they end with the CR LF of the last save.
-    const QByteArray encoded = encode(entry);
+    const QByteArray &encoded = entry.bytes;
     const qint64 tail = current.bytes.endsWith("\r\n") ? 0 : 2;
     result.failure = tooLargeToSave(path, encoded.size() + current.bytes.size() + tail);
     if (!result.failure.isEmpty()) {

@@ -90,26 +90,33 @@ LoadResult load(const QString &path)
     return result;
 }
 
-SaveResult save(const QString &path, const QString &text)
+Encoded encodeForSave(const QString &path, const QString &text)
 {
+    Encoded result;
     // Some keyboards and pastes give й as и with a combining breve: the code page has only й.
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    const QString bad = unencodableCharacters(composed);
+    result.text = text.normalized(QString::NormalizationForm_C);
+    const QString bad = unencodableCharacters(result.text);
     if (!bad.isEmpty()) {
-        SaveResult result;
         result.failure = failureAt(path, Failure::Unencodable);
         result.failure.unencodable = bad;
         result.failure.existed = probe(path).state != Presence::Absent;
         return result;
     }
-    const QByteArray bytes = encode(composed + crLf);
+    result.bytes = encode(result.text);
+    result.ok = true;
+    return result;
+}
+
+SaveResult save(const QString &path, const QString &text)
+{
     SaveResult refused;
-    refused.failure = tooLargeToSave(path, bytes.size());
+    const Encoded encoded = encodeForSave(path, text + crLf);
+    refused.failure = encoded.ok ? tooLargeToSave(path, encoded.bytes.size()) : encoded.failure;
     if (!refused.failure.isEmpty()) {
         refused.failure.existed = probe(path).state != Presence::Absent;
         return refused;
     }
-    return writeFile(path, bytes);
+    return writeFile(path, encoded.bytes);
 }
 
 QString crLfBreaks(const QString &text)

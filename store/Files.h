@@ -101,6 +101,20 @@ Failure forEachVisibleFile(const QString &folder,
                            const std::function<void(QByteArrayView name, bool ascii)> &found);
 #endif
 
+// A text as a file of ours holds it: its letters composed (Unicode NFC) the way Windows-1251
+// holds them, then in Windows-1251.
+struct Encoded
+{
+    bool ok = false;
+    QString text; // composed
+    QByteArray bytes;
+    Failure failure;
+};
+
+// Refuses a text that Windows-1251 cannot hold as a failure to save the file at path (which then
+// stays as it is), naming the characters.
+Encoded encodeForSave(const QString &path, const QString &text);
+
 // Day files and the note: Windows-1251 text followed by the CR LF that each save puts after it.
 struct LoadResult
 {
