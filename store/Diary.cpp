@@ -421,10 +421,8 @@ addEntry(const QString &folder, const QString &dayFile, const QString &header, c
         result.failure.existed = current.present;
         return result;
     }
-    QByteArray bytes = encoded + current.bytes;
-    if (!current.bytes.endsWith("\r\n"))
-        bytes += "\r\n";
-    result = writeFile(path, bytes);
+    result = writeFile(path,
+                       {encoded, current.bytes, tail ? QByteArrayView("\r\n") : QByteArrayView()});
     result.failure.existed = current.present;
     return result;
 }

@@ -83,6 +83,9 @@ ReadResult readFile(const QString &path);
 // refused (TooLarge), since they could never be read again. A failure leaves the file as it
 // was, unless failure.written says the new bytes stand in it all the same.
 WriteResult writeFile(const QString &path, const QByteArray &bytes);
+// The same for a file made of pieces written one after the other, so that an entry put in front
+// of a large day costs no copy of the day.
+WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces);
 
 // The failure of a save whose file would grow past what readFile() takes; empty when it fits.
 Failure tooLargeToSave(const QString &path, qint64 size);

@@ -193,6 +193,14 @@ ReadResult readFile(const QString &path)
 
 WriteResult writeFile(const QString &path, const QByteArray &bytes)
 {
+    return writeFile(path, QList<QByteArrayView>{bytes});
+}
+
+WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
+{
+    qint64 size = 0;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
     WriteResult result;
     bool replacing = true;
     const auto fail = [&](Failure::Kind kind, int error = 0) {
@@ -220,7 +228,7 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
     }
     if (replacing && !S_ISREG(old.st_mode))
         return fail(Failure::NotRegularFile);
-    if (bytes.size() > maxFileSize)
+    if (size > maxFileSize)
         return fail(Failure::TooLarge);
     if (replacing && retryOnInterrupt([&] { return ::access(targetName.constData(), W_OK); }) != 0)
         return fail(Failure::SystemError, errno);
@@ -251,14 +259,16 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
             return abandon(errno);
     }
 
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = retryOnInterrupt([&] {
-            return ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        });
-        if (put < 0)
-            return abandon(errno);
-        written += put;
+    for (const QByteArrayView piece : pieces) {
+        qsizetype written = 0;
+        while (written < piece.size()) {
+            const ssize_t put = retryOnInterrupt([&] {
+                return ::write(fd, piece.data() + written, size_t(piece.size() - written));
+            });
+            if (put < 0)
+                return abandon(errno);
+            written += put;
+        }
     }
     if (::fdatasync(fd) != 0)
         return abandon(errno);

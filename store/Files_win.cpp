@@ -310,6 +310,14 @@ ReadResult readFile(const QString &path)
     return result;
 }
 
+WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
+{
+    QByteArray bytes;
+    for (const QByteArrayView piece : pieces)
+        bytes += piece;
+    return writeFile(path, bytes);
+}
+
 WriteResult writeFile(const QString &path, const QByteArray &bytes)
 {
     WriteResult result;
