@@ -4,6 +4,7 @@
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
+#include "store/Count.h"
 #include "store/Diary.h"
 #include "store/Settings.h"
 
@@ -146,6 +147,15 @@ void Floor_Readdir(benchmark::State &state)
     }
 }
 BENCHMARK(Floor_Readdir)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The add screen's count of the day files alone, by the listing's rules.
+void Part_CountDayFiles(benchmark::State &state)
+{
+    const QString archive = store::archiveFolder(diaryOf(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::countFiles(archive));
+}
+BENCHMARK(Part_CountDayFiles)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Reading and decoding a day file, as showing or editing it must at least.
 void Floor_ReadDayFile(benchmark::State &state)

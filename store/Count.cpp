@@ -4,38 +4,45 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <memory>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace store {
 
 namespace {
 
-#ifdef Q_OS_UNIX
-// The listing's own test: only a regular file behind its links is a day file.
-bool isListedFile(int folder, const dirent *entry)
+#ifdef Q_OS_LINUX
+// The listing's own rules: no hidden name, only a regular file behind its links, and no name
+// that is not UTF-8 (Qt could not open it again).
+bool isCounted(int folder, unsigned char type, const char *name, QStringDecoder &utf8)
 {
+    if (name[0] == '.')
+        return false;
     struct stat info;
-    switch (entry->d_type) {
+    switch (type) {
     case DT_REG:
-        return true;
+        break;
     case DT_LNK:
     case DT_UNKNOWN:
-        return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        if (fstatat(folder, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        break;
     default:
         return false;
     }
-}
-
-bool isAscii(const char *name)
-{
-    for (; *name; ++name) {
-        if (uchar(*name) >= 0x80)
-            return false;
+    for (const char *c = name; *c; ++c) {
+        if (uchar(*c) >= 0x80) {
+            [[maybe_unused]] const QString decoded = utf8.decode(QByteArrayView(name));
+            const bool valid = !utf8.hasError();
+            utf8.resetState();
+            return valid;
+        }
     }
     return true;
 }
@@ -51,27 +58,30 @@ Count countFiles(const QString &folder)
         result.failure = bound.failure;
         return result;
     }
-#ifdef Q_OS_UNIX
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
+#if defined(Q_OS_LINUX)
+    // The entries straight from the kernel in large batches: a count needs no more than that, and
+    // readdir() hands them over a few at a time.
+    const int dir
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
         result.failure = failureAt(folder, Failure::SystemError, errno);
         return result;
     }
+    constexpr size_t batch = 256 * 1024;
+    const std::unique_ptr<char[]> entries(new char[batch]);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || !isListedFile(dirfd(dir), entry))
-            continue;
-        // Qt could not open a name that is no UTF-8 again, so the list leaves it out.
-        if (!isAscii(entry->d_name)) {
-            [[maybe_unused]] const QString decoded = utf8.decode(QByteArrayView(entry->d_name));
-            if (utf8.hasError()) {
-                utf8.resetState();
-                continue;
-            }
+    for (;;) {
+        const ssize_t got = getdents64(dir, entries.get(), batch);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries.get() + at);
+            at += entry->d_reclen;
+            if (isCounted(dir, entry->d_type, entry->d_name, utf8))
+                ++result.files;
         }
-        ++result.files;
     }
-    closedir(dir);
+    ::close(dir);
     result.ok = true;
 #else
     const Listing listing = listFiles(folder);
