@@ -11,13 +11,21 @@
 
 int main(int argc, char *argv[])
 {
+#ifndef Q_OS_WIN
+    // The screens keep their own colours and fonts on any desktop; what a desktop's theme would
+    // still change is the message boxes' look and order, and GTK's theme takes longer to load
+    // than the main menu takes to draw. A theme named in QT_QPA_PLATFORMTHEME is still loaded.
+    QApplication::setDesktopSettingsAware(false);
+#endif
     QApplication app(argc, argv);
-    shell::prepareApplication(app);
-    // Before the first text is drawn Qt reads the system's list of fonts, which takes longer
-    // than building and mapping the main menu; a thread reads it meanwhile. Only the list is
-    // shared between threads (each loads its own faces), so only the list is read there.
+    // Before the first text is drawn Qt reads the system's list of fonts (fontconfig's
+    // configuration first), which takes longer than building and mapping the main menu; a thread
+    // reads it meanwhile. Only the list is shared between threads (each loads its own faces), so
+    // only the list is read there. Started before QApplication is built, the same work slowed
+    // the building down by more than it gained.
     const std::unique_ptr<QThread> fonts(QThread::create([] { QFontDatabase::families(); }));
     fonts->start();
+    shell::prepareApplication(app);
     shell::Shell shell;
     screens::registerScreens(shell);
     shell.Show(ScreenName::Form1);

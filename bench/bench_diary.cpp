@@ -5,6 +5,7 @@
 #include "shell/FileListBox.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
+#include "store/Count.h"
 #include "store/Diary.h"
 #include "store/Search.h"
 #include "store/Settings.h"
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <dirent.h>
 #include <functional>
 #include <malloc.h>
 #include <map>
@@ -198,6 +200,35 @@ void Search_ToTheEnd(benchmark::State &state)
     }
 }
 BENCHMARK(Search_ToTheEnd)->Arg(3650)->Arg(36500)->Unit(benchmark::kMillisecond);
+// The names of the archive read with readdir() and nothing more: the least a count of the day
+// files can do.
+void Floor_Readdir(benchmark::State &state)
+{
+    const QByteArray archive
+        = QFile::encodeName(store::archiveFolder(diaryOf(int(state.range(0)))));
+    for (auto _ : state) {
+        DIR *dir = opendir(archive.constData());
+        if (!dir) {
+            state.SkipWithError("the archive cannot be listed");
+            break;
+        }
+        qint64 names = 0;
+        while (const dirent *entry = readdir(dir))
+            names += entry->d_name[0] != '.';
+        closedir(dir);
+        benchmark::DoNotOptimize(names);
+    }
+}
+BENCHMARK(Floor_Readdir)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The add screen's count of the day files alone, by the listing's rules.
+void Part_CountDayFiles(benchmark::State &state)
+{
+    const QString archive = store::archiveFolder(diaryOf(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::countFiles(archive));
+}
+BENCHMARK(Part_CountDayFiles)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Reading and decoding a day file, as showing or editing it must at least.
 void Floor_ReadDayFile(benchmark::State &state)
@@ -669,9 +700,12 @@ int main(int argc, char *argv[])
 {
     // Large blocks stay with the program between iterations instead of going back to the system
     // and faulting in afresh: that cost depends on what ran before, and would blur every ratio.
+    // A fresh process for one figure (LUMIDARY_BENCH_FRESH) meets memory as the program does.
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    if (qEnvironmentVariableIsEmpty("LUMIDARY_BENCH_FRESH")) {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
 #endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,8 @@
-"""Prints the diary benchmarks' figures against their goals, from Google Benchmark's JSON."""
+"""Prints the diary benchmarks' figures against their goals, from Google Benchmark's JSON, and
+beside them the same figures taken each in a fresh process ("name milliseconds" lines)."""
 import json
 import re
+import statistics
 import sys
 
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -18,6 +20,16 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     elif b.get("run_type", "iteration") == "iteration":
         results.setdefault(name, real)
         cpu.setdefault(name, used)
+
+
+# In a fresh process each: the median of the runs of each benchmark.
+fresh_runs = {}
+if len(sys.argv) > 2:
+    for line in open(sys.argv[2]):
+        if line.strip():
+            name, ms = line.split()
+            fresh_runs.setdefault(name, []).append(float(ms))
+fresh = {name: statistics.median(runs) for name, runs in fresh_runs.items()}
 
 
 def missing(label, *names):
@@ -54,7 +66,38 @@ def busy(label, name):
     print(f"  {label:<48} {cpu[name]:9.2f} ms CPU a second = {cpu[name] / 10:5.2f} % of a core")
 
 
-print("Against the goals (real time, median of the repetitions):")
+def both(label, name, floor, goal, judged_fresh):
+    # The in-process figure and beside it the fresh-process one. A large file is judged fresh, as
+    # a user meets it; a screen's first showing in a process costs more than any archive, so the
+    # complete screens are judged in-process.
+    if missing(label, name, floor):
+        return
+    r = results[name] / results[floor]
+    line = f"  {label:<48} {results[name]:9.2f} ms / {results[floor]:9.2f} ms = {r:6.2f}"
+    judged = r
+    if name in fresh and floor in fresh:
+        f = fresh[name] / fresh[floor]
+        line += f";  fresh {fresh[name]:8.2f} / {fresh[floor]:8.2f} ms = {f:5.2f}"
+        judged = f if judged_fresh else r
+    elif judged_fresh:
+        line += ";  fresh not measured"
+    print(line + verdict(judged <= goal, f"<= {goal:g}" + (" fresh" if judged_fresh else "")))
+
+
+print("Against the goals (real time, median of the repetitions; fresh: median of fresh processes):")
+both("add screen complete, 3,650 day files vs readdir", "AddNote_Settled/3650",
+     "Floor_Readdir/3650", 1.5, False)
+both("add screen complete, 100,000 day files vs readdir", "AddNote_Settled/100000",
+     "Floor_Readdir/100000", 1.5, False)
+both("reader complete, 3,650 day files vs readdir", "Reader_Listed/3650", "Floor_Readdir/3650", 2,
+     False)
+both("reader showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10",
+     "Floor_ReadDayFile/10", 2.5, True)
+both("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_ReadDayFile/10", 2.5,
+     True)
+both("saving an entry before 10 MB vs the store's save", "AddNote_SaveInFront/10",
+     "Floor_SaveEntryInFront/10", 1.3, True)
+print("Earlier goals:")
 above("reader complete, 3,650 vs 0 day files", "Reader_Listed/3650", "Reader_Listed/0", 3)
 above("add screen complete, 3,650 vs 0 day files", "AddNote_Settled/3650", "AddNote_Settled/0", 3)
 ratio("showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10", "Floor_ReadDayFile/10", 3)

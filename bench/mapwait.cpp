@@ -24,8 +24,13 @@
 
 namespace {
 
-// Longer than any pause between the steps of drawing a window; the main menu has no timer.
-constexpr int quietMilliseconds = 400;
+// Longer than any pause between the steps of drawing a window; the main menu has no timer. A
+// program slowed down (under valgrind) needs longer: MAPWAIT_QUIET_MS.
+int quietMilliseconds()
+{
+    const char *set = std::getenv("MAPWAIT_QUIET_MS");
+    return set && std::atoi(set) > 0 ? std::atoi(set) : 400;
+}
 // A program that never stops drawing is cut off here, and its last picture counts.
 constexpr int longestMilliseconds = 10000;
 
@@ -105,6 +110,7 @@ int main(int argc, char *argv[])
         connection, xcb_damage_query_version(connection, 1, 1), nullptr));
     const uint8_t damageNotify = damage->first_event + XCB_DAMAGE_NOTIFY;
 
+    const int quiet = quietMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&start] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -144,8 +150,8 @@ int main(int argc, char *argv[])
             }
             int timeout = 20000;
             if (painted >= 0) {
-                timeout = int(lastDrawn + quietMilliseconds - elapsed());
-                if (timeout <= 0 || elapsed() > longestMilliseconds)
+                timeout = int(lastDrawn + quiet - elapsed());
+                if (timeout <= 0 || elapsed() > longestMilliseconds + quiet)
                     break;
             }
             if (poll(&wait, 1, timeout) < 0 || (painted < 0 && !(wait.revents & POLLIN)))
@@ -193,10 +199,18 @@ int main(int argc, char *argv[])
         std::free(event);
     }
     const std::string title = milliseconds < 0 ? std::string() : titleOf(connection, mapped);
-    kill(pid, SIGKILL);
+    // Asked to end rather than killed, so that a profiler it runs under writes out its counts.
+    kill(pid, SIGTERM);
     int status = 0;
     rusage usage = {};
-    wait4(pid, &status, 0, &usage);
+    pid_t ended = 0;
+    for (int waited = 0; (ended = wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < 30000;
+         waited += 10)
+        usleep(10000);
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
     xcb_disconnect(connection);
     if (painted < 0 || complete < 0) {
         std::fprintf(stderr, "mapwait: %s mapped and painted no window\n", argv[1]);

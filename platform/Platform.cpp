@@ -5,10 +5,15 @@
 #include "store/CodePage.h"
 #include "store/ProgramFolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFont>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
 
 #include <ctime>
 
@@ -32,26 +37,78 @@ struct tm localNow()
 }
 #endif
 
+// Lays the buttons out as Windows does whatever the desktop's theme prefers: a GNOME-like
+// theme puts "Нет" before "Да".
+class WindowsButtonOrder : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint,
+                  const QStyleOption *option,
+                  const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::WinLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// The same look on every desktop: the program's palette, the font a box has without a desktop
+// theme, and Windows' order of the buttons.
+std::unique_ptr<QMessageBox>
+boxFor(QMessageBox::Icon icon, const QString &text, const QString &title)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, text);
+    box->setPalette(QApplication::palette());
+#ifndef Q_OS_WIN
+    box->setFont(QFont(QStringLiteral("Sans Serif"), 9));
+#endif
+    if (auto *buttons = box->findChild<QDialogButtonBox *>()) {
+        auto *order = new WindowsButtonOrder(QApplication::style()->name());
+        order->setParent(box.get());
+        buttons->setStyle(order);
+    }
+    return box;
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> messageBoxFor(const QString &text, MsgIcon icon, const QString &title)
+{
+    auto box = boxFor(icon == MsgIcon::Information ? QMessageBox::Information
+                      : icon == MsgIcon::Critical  ? QMessageBox::Critical
+                                                   : QMessageBox::NoIcon,
+                      text,
+                      title);
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> questionBoxFor(const QString &text, const QString &title)
+{
+    auto box = boxFor(QMessageBox::Question, text, title);
+    box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    return box;
+}
+
+namespace {
+
 Hooks defaultHooks()
 {
     Hooks h;
     h.messageBox = [](const QString &text, MsgIcon icon, const QString &title) {
-        QMessageBox box(icon == MsgIcon::Information ? QMessageBox::Information
-                        : icon == MsgIcon::Critical  ? QMessageBox::Critical
-                                                     : QMessageBox::NoIcon,
-                        title,
-                        text,
-                        QMessageBox::Ok);
-        box.exec();
+        messageBoxFor(text, icon, title)->exec();
     };
     h.question = [](const QString &text, const QString &title) {
-        QMessageBox box(QMessageBox::Question, title, text);
-        QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-        box.setDefaultButton(no);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes;
+        const std::unique_ptr<QMessageBox> box = questionBoxFor(text, title);
+        box->exec();
+        return box->clickedButton()
+               && box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
     };
     h.findBox = findBoxDialog;
 #ifdef Q_OS_WIN

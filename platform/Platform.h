@@ -4,7 +4,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QMessageBox;
 
 // Stand-ins for the few calls of the system the screens rely on. Every call goes through a
 // replaceable hook, so a test can point the whole program at a temporary folder, a fixed clock
@@ -46,6 +49,10 @@ QString TimeText();
 
 // A modal box with one OK button; an empty title means the application title.
 void MsgBox(const QString &text, MsgIcon icon = MsgIcon::None, const QString &title = {});
+
+// The boxes the default hooks show, built and not yet shown.
+std::unique_ptr<QMessageBox> messageBoxFor(const QString &text, MsgIcon icon, const QString &title);
+std::unique_ptr<QMessageBox> questionBoxFor(const QString &text, const QString &title);
 
 // A modal question with the buttons "Да" and "Нет". Only "Да" answers true: the default button,
 // Enter and Escape answer "Нет", so a hasty key never does what the question warns of.

@@ -10,8 +10,10 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QList>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolTip>
 #include <QWidget>
@@ -211,7 +213,9 @@ void prepareApplication(QApplication &app)
     }
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("Lumidary"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/resources/lumidary.png")));
+    // Told the format, the reader loads only the PNG plugin instead of probing every one.
+    QImageReader icon(QStringLiteral(":/resources/lumidary.png"), "png");
+    app.setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     installFontSubstitutes();
     const QPalette palette = classicPalette();
     QApplication::setPalette(palette);

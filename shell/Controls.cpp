@@ -132,7 +132,14 @@ QString tag(const QObject *control)
 
 QFont msSansSerif(bool bold)
 {
+#ifdef Q_OS_WIN
     QFont font(QStringLiteral("MS Sans Serif"));
+#else
+    // Not installed here, the family would make the font database build several sorted lists of
+    // fallbacks before it settles on the substitute; named directly, the same face is found at
+    // once.
+    QFont font(QStringLiteral("Liberation Sans"));
+#endif
     font.setPointSizeF(8.25);
     font.setBold(bold);
     return font;
