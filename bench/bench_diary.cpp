@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -28,11 +29,13 @@
 
 #include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -239,18 +242,58 @@ void Floor_ReadDayFile(benchmark::State &state)
 }
 BENCHMARK(Floor_ReadDayFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// Putting an entry in front of a day file: the old content, the entry, and the atomic save.
+// The least a save of an entry in front of a day file can do: read the day, write the entry and
+// the day to a new file, put it on the disk, rename it into place and put the folder on the disk.
+void Floor_RawWriteInFront(benchmark::State &state)
+{
+    const QString path = dayFileOf(diaryWithDayOf(state.range(0) << 20));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray staged = QFile::encodeName(QFileInfo(path).path() + QStringLiteral("/.raw"));
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    const QByteArray entry = store::encode(QStringLiteral("[12:30:00]\r\nНовая запись.\r\n\r\n"));
+    const QByteArray old = store::readFile(path).bytes;
+    for (auto _ : state) {
+        QByteArray bytes(old.size(), Qt::Uninitialized);
+        const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const bool read = in >= 0 && ::read(in, bytes.data(), size_t(bytes.size())) == bytes.size();
+        ::close(in);
+        const int out = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written
+            = out >= 0 && ::write(out, entry.constData(), size_t(entry.size())) == entry.size()
+              && ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size()
+              && ::fdatasync(out) == 0;
+        ::close(out);
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool placed
+            = ::rename(staged.constData(), name.constData()) == 0 && ::fsync(dir) == 0;
+        ::close(dir);
+        if (!read || !written || !placed) {
+            state.SkipWithError("the raw write failed");
+            break;
+        }
+        state.PauseTiming();
+        store::writeFile(path, old);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Floor_RawWriteInFront)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The store putting an entry in front of a day file: the lock, the day read under it, the save.
 void Floor_SaveEntryInFront(benchmark::State &state)
 {
     const QString path = dayFileOf(diaryWithDayOf(state.range(0) << 20));
-    const QString old = store::load(path).text;
+    const QString folder = QFileInfo(path).path();
+    const QString name = QFileInfo(path).fileName();
+    const QByteArray old = store::readFile(path).bytes;
     for (auto _ : state) {
-        const QString text
-            = store::entryText(QStringLiteral("[12:30:00]"), QStringLiteral("Новая запись."), old);
-        if (!store::save(path, text).ok)
+        if (!store::addEntry(
+                 folder, name, QStringLiteral("[12:30:00]"), QStringLiteral("Новая запись."))
+                 .ok)
             state.SkipWithError("save failed");
+        state.PauseTiming();
+        store::writeFile(path, old);
+        state.ResumeTiming();
     }
-    store::save(path, old);
 }
 BENCHMARK(Floor_SaveEntryInFront)->Arg(10)->Unit(benchmark::kMillisecond);
 

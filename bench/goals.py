@@ -95,8 +95,8 @@ both("reader showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10",
      "Floor_ReadDayFile/10", 2.5, True)
 both("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_ReadDayFile/10", 2.5,
      True)
-both("saving an entry before 10 MB vs the store's save", "AddNote_SaveInFront/10",
-     "Floor_SaveEntryInFront/10", 1.3, True)
+both("saving an entry before 10 MB vs the raw write", "AddNote_SaveInFront/10",
+     "Floor_RawWriteInFront/10", 1.3, True)
 print("Earlier goals:")
 above("reader complete, 3,650 vs 0 day files", "Reader_Listed/3650", "Reader_Listed/0", 3)
 above("add screen complete, 3,650 vs 0 day files", "AddNote_Settled/3650", "AddNote_Settled/0", 3)
@@ -116,6 +116,8 @@ ratio("editor with a 1 MB day file vs reading it", "Editor_Open/1", "Floor_ReadD
 ratio("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_ReadDayFile/10")
 ratio("editor with a 1 MB line vs 1 MB of lines", "Editor_OpenOneLine/1", "Editor_Open/1")
 ratio("saving an entry before 10 MB vs the store", "AddNote_SaveInFront/10", "Floor_SaveEntryInFront/10")
+ratio("the store's save in front of 10 MB vs the raw write", "Floor_SaveEntryInFront/10",
+      "Floor_RawWriteInFront/10")
 ratio("search to the end, 36,500 files vs reading them", "Search_ToTheEnd/36500",
       "Floor_ReadAllDayFiles/36500")
 ratio("F3 to its message, 3,650 files vs the search", "Reader_FindNothing/3650", "Search_ToTheEnd/3650")

@@ -161,8 +161,9 @@ ReadResult readFile(const QString &path)
     } else if (st.st_size > maxFileSize) {
         result.failure = failureAt(path, Failure::TooLarge);
     } else {
-        // The size may change while reading; what read() gives up to the bound is the file.
-        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        // The size may change while reading; what read() gives up to the bound is the file. One
+        // byte to spare takes the read that finds the end without growing (and copying) the bytes.
+        QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         for (;;) {
             if (filled == bytes.size()) {
