@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the scripts share to prepare the machine: the Debian packages the project needs, the
-# Russian locale, and how many jobs run at once. Sourced by ./run, ./test, windows/build and
-# tools/screenshots.sh.
+# Russian locale, and how many jobs run at once. Sourced by ./run, ./test, windows/build, bench/run
+# and tools/screenshots.sh.
 lumidary_packages=(
     g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsodium-dev strace
     fonts-liberation clang-format

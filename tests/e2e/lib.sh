@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# The real-window harness, sourced by tests/e2e/e2e_*.sh and tools/screenshots.sh: a freshly
-# installed program folder, a private X server, and a user's pointer, keyboard and eyes.
+# The real-window harness, sourced by tests/e2e/e2e_*.sh, tools/screenshots.sh and windows/walk:
+# a freshly installed program folder, a private X server, and a user's pointer, keyboard and eyes.
 #
 # After e2e_setup: $work (scratch folder), $prefix (the installed Lumidary folder), $DISPLAY.
 # After e2e_start: $program_pid. After e2e_screen: $win (window id), $win_x, $win_y (client
