@@ -47,6 +47,44 @@ QString whyUnusable(const QString &password, bool tooLong)
     return {};
 }
 
+// The help as Qt lays it out, in Russian: the usage line, the description, the keys.
+QString helpFor(const QString &program,
+                const QString &description,
+                const QList<QCommandLineOption> &options)
+{
+    QStringList keys;
+    qsizetype width = 0;
+    for (const QCommandLineOption &option : options) {
+        QStringList names;
+        for (const QString &name : option.names())
+            names += (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString key = names.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            key += QStringLiteral(" <%1>").arg(option.valueName());
+        keys += key;
+        width = std::max(width, key.size());
+    }
+    QString text
+        = QStringLiteral("Использование: %1 [ключи]\n%2\n\nКлючи:\n").arg(program, description);
+    // Descriptions are wrapped at word breaks to end by column 79, as Qt wraps them.
+    const QString indent(width + 4, u' ');
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        QString line
+            = QStringLiteral("  ") + keys.at(i).leftJustified(width) + QStringLiteral("  ");
+        for (const QString &word : options.at(i).description().split(u' ')) {
+            if (line.size() > indent.size() && line.size() + 1 + word.size() > 79) {
+                text += line + u'\n';
+                line = indent;
+            } else if (line.size() > indent.size()) {
+                line += u' ';
+            }
+            line += word;
+        }
+        text += line + u'\n';
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -55,28 +93,41 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("lumidary-passwd"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Задаёт пароль доступа к ежедневнику Lumidary.\n"
-                       "С терминала новый пароль читается дважды, без отображения; иначе одной "
-                       "строкой со стандартного ввода."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QString description = QStringLiteral(
+        "Задаёт пароль доступа к ежедневнику Lumidary.\n"
+        "С терминала новый пароль читается дважды, без отображения; иначе одной строкой со "
+        "стандартного ввода.");
+    QStringList helpNames{QStringLiteral("h"), QStringLiteral("help")};
+#ifdef Q_OS_WIN
+    helpNames.prepend(QStringLiteral("?"));
+#endif
+    // Not addHelpOption(): Qt words the help's headings and its own options in English.
+    const QCommandLineOption helpOption(helpNames, QStringLiteral("Показывает эту справку."));
+    QCommandLineOption helpAllOption(QStringLiteral("help-all"));
+    helpAllOption.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption settingsOption(
         {QStringLiteral("s"), QStringLiteral("settings")},
         QStringLiteral("Файл настроек; без этого ключа lumidary.ini рядом с этой программой."),
         QStringLiteral("файл"));
+    parser.addOption(helpOption);
+    parser.addOption(helpAllOption);
     parser.addOption(settingsOption);
+    const QString helpText
+        = helpFor(QFileInfo(QCoreApplication::arguments().constFirst()).fileName(),
+                  description,
+                  {helpOption, settingsOption});
     // Not process(): Qt would print the help and its errors in the system's code page, which a
     // Windows console does not show.
     if (!parser.parse(QCoreApplication::arguments()))
         return refuse(QCoreApplication::applicationName() + QStringLiteral(": ")
                       + parser.errorText());
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        terminal::writeText(stdout, qUtf8Printable(parser.helpText()));
+    if (parser.isSet(helpOption) || parser.isSet(helpAllOption)) {
+        terminal::writeText(stdout, qUtf8Printable(helpText));
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
         return refuse(QStringLiteral("Лишний аргумент: %1\n\n%2")
-                          .arg(parser.positionalArguments().first(), parser.helpText()));
+                          .arg(parser.positionalArguments().first(), helpText));
     }
 
     const QString settingsPath

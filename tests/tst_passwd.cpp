@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,6 +244,8 @@ private slots:
     void refusesAPasswordTheBoxCannotTake();
     void findsTheSettingsBesideItself();
     void helpAndErrorsArePrintedLegibly();
+    void helpSpeaksRussianThroughout_data();
+    void helpSpeaksRussianThroughout();
     void leavesSettingsThatAreNoFileUntouched_data();
     void leavesSettingsThatAreNoFileUntouched();
     void failedWriteLeavesTheSettingsAndSaysSo();
@@ -403,6 +406,34 @@ void tst_passwd::helpAndErrorsArePrintedLegibly()
     const Run wrong = runPasswd({QStringLiteral("--no-such-option")}, "pw42\n");
     QCOMPARE(wrong.exitCode, 1);
     QVERIFY2(wrong.err.contains(QStringLiteral("no-such-option")), qUtf8Printable(wrong.err));
+}
+
+void tst_passwd::helpSpeaksRussianThroughout_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0;
+    QTest::newRow("--help-all") << QStringList{QStringLiteral("--help-all")} << 0;
+    QTest::newRow("an extra argument") << QStringList{QStringLiteral("лишний")} << 1;
+}
+
+void tst_passwd::helpSpeaksRussianThroughout()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const Run run = runPasswd(arguments, {});
+    QCOMPARE(run.exitCode, exitCode);
+    const QString help = exitCode == 0 ? run.out : run.err;
+    // Names stay as they are typed; every other word is Russian.
+    QString words = help;
+    words.remove(QRegularExpression(QStringLiteral(
+        R"((?<![\w-])(lumidary-passwd(\.exe)?|lumidary\.ini|Lumidary|--?(h|help|s|settings))(?![\w-]))")));
+    const QRegularExpressionMatch latin
+        = QRegularExpression(QStringLiteral("[A-Za-z]+")).match(words);
+    QVERIFY2(!latin.hasMatch(), qUtf8Printable(latin.captured() + QStringLiteral(" in\n") + help));
+    QVERIFY2(help.contains(QStringLiteral("Использование: lumidary-passwd")), qUtf8Printable(help));
+    QVERIFY2(help.contains(QStringLiteral("--settings <файл>")), qUtf8Printable(help));
 }
 
 void tst_passwd::findsTheSettingsBesideItself()

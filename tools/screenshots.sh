@@ -13,7 +13,7 @@ source tests/e2e/lib.sh
 
 build_dir="build-screens"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build_dir" -j 4 >/dev/null
+cmake --build "$build_dir" -j "$lumidary_jobs" >/dev/null
 mkdir -p "$out"
 e2e_setup "$build_dir"
 

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# The real-window harness, sourced by tests/e2e/e2e_*.sh and tools/screenshots.sh: a freshly
-# installed program folder, a private X server, and a user's pointer, keyboard and eyes.
+# The real-window harness, sourced by tests/e2e/e2e_*.sh, tools/screenshots.sh and windows/walk:
+# a freshly installed program folder, a private X server, and a user's pointer, keyboard and eyes.
 #
 # After e2e_setup: $work (scratch folder), $prefix (the installed Lumidary folder), $DISPLAY.
 # After e2e_start: $program_pid. After e2e_screen: $win (window id), $win_x, $win_y (client
@@ -133,21 +133,27 @@ e2e_setup() {
     trap e2e_cleanup EXIT
     prefix=$work/Lumidary
     cmake --install "$build" --prefix "$prefix" >"$work/install.log" || e2e_fail "install failed"
-    mkdir -p "$work/home" "$work/bin"
+    mkdir -p "$work/home"
     mkdir -m 700 "$work/runtime"
-    # Stands in for the desktop's opener: records the address handed over and opens nothing.
+    e2e_fake_opener
+    e2e_start_x
+}
+
+# Stands in for the desktop's opener in $work/bin: records the address handed over in
+# $work/opened and opens nothing.
+e2e_fake_opener() {
+    mkdir -p "$work/bin"
     cat >"$work/bin/xdg-open" <<EOF
 #!/bin/sh
 printf '%s\n' "\$*" >>"$work/opened"
 EOF
     chmod +x "$work/bin/xdg-open"
-    e2e_start_x
-    root_window=$(($(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')))
 }
 
 # A private X server on a display of its own, drawn from a wide range rather than the lowest free
 # one, so that a display another test's server has only just left is not taken up at once. The
 # server must not reset when its last client goes: the next run of the program would be refused.
+# Sets $DISPLAY, and $root_window, which e2e_windows leaves out.
 e2e_start_x() {
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         : >"$work/display"
@@ -160,6 +166,8 @@ e2e_start_x() {
         if [ -s "$work/display" ]; then
             DISPLAY=:$(head -n 1 "$work/display")
             export DISPLAY
+            root_window=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+            root_window=$((root_window))
             return 0
         fi
         wait "$xvfb_pid" 2>/dev/null || true
