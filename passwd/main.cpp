@@ -118,9 +118,16 @@ int main(int argc, char *argv[])
                   {helpOption, settingsOption});
     // Not process(): Qt would print the help and its errors in the system's code page, which a
     // Windows console does not show.
-    if (!parser.parse(QCoreApplication::arguments()))
-        return refuse(QCoreApplication::applicationName() + QStringLiteral(": ")
-                      + parser.errorText());
+    // Nor errorText(): it is English.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString why
+            = unknown.isEmpty() ? QStringLiteral(
+                  "ключ без значения, которое ему нужно, или со значением, которого он не берёт")
+                                : QStringLiteral("неизвестный ключ %1").arg(unknown.constFirst());
+        return refuse(
+            QStringLiteral("%1: %2\n\n%3").arg(QCoreApplication::applicationName(), why, helpText));
+    }
     if (parser.isSet(helpOption) || parser.isSet(helpAllOption)) {
         terminal::writeText(stdout, qUtf8Printable(helpText));
         return 0;

@@ -416,6 +416,9 @@ void tst_passwd::helpSpeaksRussianThroughout_data()
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0;
     QTest::newRow("--help-all") << QStringList{QStringLiteral("--help-all")} << 0;
     QTest::newRow("an extra argument") << QStringList{QStringLiteral("лишний")} << 1;
+    QTest::newRow("an unknown key") << QStringList{QStringLiteral("--ключ")} << 1;
+    QTest::newRow("a key without its value") << QStringList{QStringLiteral("--settings")} << 1;
+    QTest::newRow("a value for a key without one") << QStringList{QStringLiteral("--help=1")} << 1;
 }
 
 void tst_passwd::helpSpeaksRussianThroughout()
