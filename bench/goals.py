@@ -97,12 +97,12 @@ both("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_Read
      True)
 both("saving an entry before 10 MB vs the raw write", "AddNote_SaveInFront/10",
      "Floor_RawWriteInFront/10", 1.3, True)
+both("search to the end, 3,650 files vs reading them", "Search_ToTheEnd/3650",
+     "Floor_ReadAllDayFiles/3650", 2, True)
 print("Earlier goals:")
 above("reader complete, 3,650 vs 0 day files", "Reader_Listed/3650", "Reader_Listed/0", 3)
 above("add screen complete, 3,650 vs 0 day files", "AddNote_Settled/3650", "AddNote_Settled/0", 3)
 ratio("showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10", "Floor_ReadDayFile/10", 3)
-ratio("search to the end, 3,650 files vs reading them", "Search_ToTheEnd/3650",
-      "Floor_ReadAllDayFiles/3650", 2)
 print("For the record:")
 ratio("reader's first frame, 3,650 vs 0 day files", "Reader_Load/3650", "Reader_Load/0")
 ratio("add screen's first frame, 3,650 vs 0 day files", "AddNote_Load/3650", "AddNote_Load/0")
