@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "screens/EditNote.h"
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
@@ -26,21 +27,19 @@ TextBox *editorText(ProgramFixture &program)
 QString shownText(ProgramFixture &program, const QString &name)
 {
     const store::LoadResult loaded = store::load(program.archive() + QLatin1Char('/') + name);
-    return loaded.ok ? loaded.text : QStringLiteral("");
+    return loaded.ok ? store::crLfBreaks(loaded.text) : QStringLiteral("");
 }
 
 // Opens the editor as the reader does (shown first, then handed the file's name and the text the
 // reader shows) and, where text differs from that, puts text in its box as the user's edit.
 TextBox *openEditor(ProgramFixture &program, const QString &name, const QString &text = {})
 {
-    QWidget *screen = program.Show(editor);
-    if (auto *label = control<QLabel>(screen, QStringLiteral("Label3")))
-        setTag(label, name);
-    TextBox *box = editorText(program);
-    if (!box)
+    auto *screen = qobject_cast<EditNote *>(program.Show(editor));
+    if (!screen)
         return nullptr;
-    box->setText(shownText(program, name));
-    if (!text.isNull())
+    screen->open(name, shownText(program, name));
+    TextBox *box = editorText(program);
+    if (box && !text.isNull())
         box->setText(text);
     return box;
 }
