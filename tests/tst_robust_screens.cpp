@@ -281,8 +281,7 @@ void tst_robust_screens::uneditedSaveKeepsEveryByte_data()
     const QList<QPair<const char *, QByteArray>> fixtures = {
         {"one entry", "[10:00:00]\r\nT1\r\n\r\n\r\n"},
         {"two entries", "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\n\r\n\r\n\r\n"},
-        // An older version added one more CR LF pair with every load and save.
-        {"extra pairs of an older version", "[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+        {"extra CR LF pairs at the end", "[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
         {"Windows-1251 text",
          "[10:00:00]\r\n\xc4\xee\xf0\xee\xe3\xee\xe9 \xe4\xed\xe5\xe2\xed\xe8\xea \xb8\xa8 "
          "\xab\xbb "
@@ -293,7 +292,6 @@ void tst_robust_screens::uneditedSaveKeepsEveryByte_data()
         {"a lone CR", "[10:00:00]\r\nT1\rT2\r\n\r\n\r\n"},
         {"a lone LF", "[10:00:00]\nT1\r\n\r\n\r\n"},
         {"a lone LF at the end", "[10:00:00]\r\nT1\n"},
-        // What the older editor left in every day file it rewrote.
         {"CR CR LF at the end", "[10:00:00]\r\nT1\r\n\r\n\r\r\n"},
         {"CR CR LF inside", "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\r\n\r\n\r\r\n\r\n"},
         {"mixed line breaks", "a\r\nb\nc\rd\r\r\ne\n\n\r\r\n\r"},
