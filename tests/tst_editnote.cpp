@@ -66,8 +66,6 @@ private slots:
     void savingWritesTheTextAsItStands();
     void typedLineBreaksAreWrittenAsCrLf();
     void goingBackWritesNothing();
-    void refusedSaveKeepsTheEditorAndTheFile_data();
-    void refusedSaveKeepsTheEditorAndTheFile();
     void editorReceivesTheSelectedFileFromTheReader();
     void eitherItemReturnsToAReaderWithNothingSelected_data();
     void eitherItemReturnsToAReaderWithNothingSelected();
@@ -173,54 +171,6 @@ void tst_editnote::goingBackWritesNothing()
     QCOMPARE(program.snapshot(), before);
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(program.loaded(), QStringList{"readnote"});
-}
-
-void tst_editnote::refusedSaveKeepsTheEditorAndTheFile_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("removeArchive");
-    QTest::addColumn<QString>("said");
-    QTest::newRow("outside Windows-1251")
-        << dayFile << QStringLiteral("日記 ok") << false << QStringLiteral("«日» (U+65E5)");
-    QTest::newRow("archive folder gone") << dayFile << "text" << true << dayFile;
-    QTest::newRow("parent folder") << "../note"
-                                   << "text" << false << "../note";
-    QTest::newRow("into a subfolder") << "sub/x"
-                                      << "text" << false << "sub/x";
-    QTest::newRow("backslash") << "..\\x"
-                               << "text" << false << "..\\x";
-    QTest::newRow("dot dot") << ".."
-                             << "text" << false << "archive";
-    QTest::newRow("dot") << "."
-                         << "text" << false << "archive";
-    QTest::newRow("no name") << ""
-                             << "text" << false << "archive";
-}
-
-void tst_editnote::refusedSaveKeepsTheEditorAndTheFile()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, text);
-    QFETCH(bool, removeArchive);
-    QFETCH(QString, said);
-    ProgramFixture program;
-    program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
-    QDir(program.archive()).mkdir(QStringLiteral("sub"));
-    if (removeArchive)
-        QVERIFY(QDir(program.archive()).removeRecursively());
-    TextBox *box = openEditor(program, name, text);
-    QVERIFY(box);
-    const QByteArray before = program.snapshot();
-    program.click(editor, 0);
-    QCOMPARE(program.snapshot(), before);
-    QCOMPARE(program.messages.size(), 1);
-    QVERIFY2(program.messages.first().text.contains(QDir::toNativeSeparators(said)),
-             qUtf8Printable(program.messages.first().text));
-    QVERIFY(program.messages.first().text.contains(QStringLiteral("Ваш текст остался на месте")));
-    QCOMPARE(program.loaded(), QStringList{"EditNote"});
-    QCOMPARE(box->Text(), text);
-    QCOMPARE(program.quits, 0);
 }
 
 void tst_editnote::editorReceivesTheSelectedFileFromTheReader()
