@@ -219,8 +219,8 @@ void ProgramFixture::typeInto(QWidget *box, const QString &text)
 
 bool ProgramFixture::selectDayFile(int row)
 {
-    auto *list = shell::control<QAbstractItemView>(screen(QStringLiteral("readnote")),
-                                                   QStringLiteral("File1"));
+    auto *list
+        = control<QAbstractItemView>(screen(QStringLiteral("readnote")), QStringLiteral("File1"));
     if (!step(list && row < list->model()->rowCount(),
               QStringLiteral("no row %1 in the reader's list").arg(row)))
         return false;
@@ -233,8 +233,7 @@ void ProgramFixture::openEditorFromReader(int row)
 {
     if (!selectDayFile(row))
         return;
-    auto *icon
-        = shell::control<QWidget>(screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
+    auto *icon = control<QWidget>(screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
     if (!step(icon, QStringLiteral("no edit icon in the reader")))
         return;
     QTest::mouseClick(icon, Qt::LeftButton);

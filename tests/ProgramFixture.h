@@ -11,9 +11,17 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 
 class QLabel;
-class QWidget;
+
+// A screen's control by its given name, as a test looks at it; the screens themselves reach each
+// other only through their typed functions.
+template<class T>
+T *control(QWidget *screen, const QString &name)
+{
+    return screen ? screen->findChild<T *>(name) : nullptr;
+}
 
 // A failure as the store reports it, for comparing the words the user reads.
 inline store::Failure
