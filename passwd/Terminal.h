@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
-// The few POSIX calls the password program needs, kept apart from everything else.
+// The few terminal calls the password program needs, kept apart from everything else: the POSIX
+// ones in Terminal.cpp, the Windows ones in Terminal_win.cpp.
 namespace terminal {
 
 bool inputIsTerminal();

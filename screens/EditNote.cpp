@@ -9,7 +9,6 @@
 #include "store/Diary.h"
 #include "wording/Messages.h"
 
-#include <QDynamicPropertyChangeEvent>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -42,9 +41,6 @@ EditNote::EditNote(Shell &shell)
     Label1->add(
         1, QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."), 240, 5760, 5295);
 
-    Label3->installEventFilter(this);
-    connect(Text1, &QPlainTextEdit::textChanged, this, &EditNote::Text1_Change);
-
     setUpAccess();
 }
 
@@ -56,24 +52,13 @@ void EditNote::setUpAccess()
     Label1->setShortcut(0, QKeySequence::Save);
 }
 
-// The reader writes the file's name into the Tag and then the text it shows into the box: that
-// text, and not what the user types later, is the file as this screen loaded it.
-bool EditNote::eventFilter(QObject *watched, QEvent *event)
+// The text handed over is the file as this screen loaded it, and not what the user types later;
+// it is kept as given, so a long day is converted once, by the reader.
+void EditNote::open(const QString &dayFile, const QString &shownText)
 {
-    if (watched == Label3 && event->type() == QEvent::DynamicPropertyChange
-        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "Tag") {
-        m_shown = {true, Text1->Text()};
-        m_handingOver = true;
-    }
-    return Screen::eventFilter(watched, event);
-}
-
-void EditNote::Text1_Change()
-{
-    // Text put in by setText() leaves nothing to undo; a key the user typed does.
-    if (m_handingOver && !Text1->document()->isUndoAvailable())
-        m_shown.text = Text1->Text();
-    m_handingOver = false;
+    setTag(Label3, dayFile);
+    Text1->setText(shownText);
+    m_shown = {true, shownText};
 }
 
 // The reader's text arrives unmodified; only the user's changes mark it.
@@ -96,7 +81,7 @@ void EditNote::Label1_Click(int index)
 
 void EditNote::save()
 {
-    // The name arrives in a Tag; whatever it says, only a file of the archive folder is written.
+    // Whatever name the Tag holds, only a file of the archive folder is written.
     const store::Rewrite result
         = store::rewriteDayFile(store::archiveFolder(platform::AppPath()),
                                 tag(Label3),

@@ -20,14 +20,14 @@ public:
 
     bool hasUnsavedText() const override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The day file to rewrite, into the Tag of Label3, and its text as the reader shows it (every
+    // line break CR LF, as a text box gives it back), into Text1.
+    void open(const QString &dayFile, const QString &shownText);
 
 private:
     void Label1_Click(int index);
     // The keyboard's way through the screen and the names a screen reader gives its controls.
     void setUpAccess();
-    void Text1_Change();
     void save();
 
     QLabel *Label3;
@@ -37,5 +37,4 @@ private:
     // The day file as the reader handed it over, to write it back unchanged byte for byte and to
     // see at the save whether another copy changed it meanwhile.
     store::Shown m_shown;
-    bool m_handingOver = false;
 };

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "PassForm.h"
 #include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
@@ -58,9 +59,8 @@ void Form1::Label1_Click(int index)
     case 0:
     case 1:
         // The gate is loaded first, then told where to go, then the menu goes.
-        if (auto *box
-            = control<QWidget>(shell().Show(ScreenName::PassForm), QStringLiteral("Text1")))
-            setTag(box, index == 0 ? ScreenName::addnote : ScreenName::readnote);
+        if (auto *gate = qobject_cast<PassForm *>(shell().Show(ScreenName::PassForm)))
+            gate->setDestination(index == 0 ? ScreenName::addnote : ScreenName::readnote);
         shell().Close(ScreenName::Form1);
         break;
     case 2:

@@ -90,6 +90,11 @@ void PassForm::Form_Load()
                     + QStringLiteral("у Вас пароль. Если знаете пароль — введите его."));
 }
 
+void PassForm::setDestination(const QString &screen)
+{
+    setTag(Text1, screen);
+}
+
 void PassForm::Label1_Click(int index)
 {
     switch (index) {

@@ -18,6 +18,9 @@ public:
     explicit PassForm(shell::Shell &shell);
 
     void Form_Load() override;
+    // Where the right password leads: ScreenName::addnote or ScreenName::readnote, kept in the
+    // Tag of the password box.
+    void setDestination(const QString &screen);
 
 private:
     void Label1_Click(int index);

@@ -1,5 +1,6 @@
 #include "readnote.h"
 
+#include "EditNote.h"
 #include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
@@ -167,12 +168,8 @@ void readnote::Picture1_Click()
         return;
     }
     const QString text = Text1->Text();
-    QWidget *editor = shell().Show(ScreenName::EditNote);
-    if (auto *label = control<QWidget>(editor, QStringLiteral("Label3")))
-        setTag(label, name);
-    // Through the text box's own setText(), which shows a long day file quickly.
-    if (auto *box = control<TextBox>(editor, QStringLiteral("Text1")))
-        box->setText(text);
+    if (auto *editor = qobject_cast<EditNote *>(shell().Show(ScreenName::EditNote)))
+        editor->open(name, text);
     shell().Close(ScreenName::readnote);
 }
 

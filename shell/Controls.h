@@ -95,10 +95,4 @@ private:
 // Tab and Shift+Tab go round these controls in this order.
 void setTabOrder(const QList<QWidget *> &controls);
 
-template<class T>
-T *control(QWidget *screen, const QString &name)
-{
-    return screen ? screen->findChild<T *>(name) : nullptr;
-}
-
 } // namespace shell

@@ -29,6 +29,18 @@ void dropRaiseWarnings(QtMsgType type, const QMessageLogContext &context, const 
     previous(type, context, message);
 }
 
+// False when ok is not, and then the running test has failed with the message. The benchmarks
+// run no test that could fail, so there the step stops the program.
+bool step(bool ok, const QString &failure)
+{
+    if (ok)
+        return true;
+    if (!QTest::currentTestFunction())
+        qFatal("%s", qUtf8Printable(failure));
+    QTest::qFail(qUtf8Printable(failure), __FILE__, __LINE__);
+    return false;
+}
+
 } // namespace
 
 ProgramFixture::ProgramFixture()
@@ -70,8 +82,8 @@ ProgramFixture::~ProgramFixture()
 void ProgramFixture::writeFile(const QString &relative, const QByteArray &bytes) const
 {
     QFile file(path(relative));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qUtf8Printable(file.fileName()));
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    step(written, QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
 }
 
 void ProgramFixture::allowPassword(const QString &password) const
@@ -80,8 +92,8 @@ void ProgramFixture::allowPassword(const QString &password) const
     QByteArray &hash = hashes[password];
     if (hash.isEmpty())
         hash = store::hashPassword(password);
-    if (hash.isEmpty())
-        qFatal("cannot hash a password");
+    if (!step(!hash.isEmpty(), QStringLiteral("cannot hash a password")))
+        return;
     writeFile(QStringLiteral("lumidary.ini"),
               "[web]\nurl=https://www.example.com/lumidary/\n\n[password]\nhash=\"" + hash
                   + "\"\n");
@@ -154,8 +166,8 @@ QLabel *ProgramFixture::item(const QString &screen, int index) const
 void ProgramFixture::click(const QString &screen, int index)
 {
     QLabel *label = item(screen, index);
-    if (!label)
-        qFatal("no item %d on %s", index, qUtf8Printable(screen));
+    if (!step(label, QStringLiteral("no item %1 on %2").arg(index).arg(screen)))
+        return;
     QTest::mouseClick(label, Qt::LeftButton);
     settle();
 }
@@ -163,8 +175,8 @@ void ProgramFixture::click(const QString &screen, int index)
 void ProgramFixture::hover(const QString &screen, int index)
 {
     QLabel *label = item(screen, index);
-    if (!label)
-        qFatal("no item %d on %s", index, qUtf8Printable(screen));
+    if (!step(label, QStringLiteral("no item %1 on %2").arg(index).arg(screen)))
+        return;
     moveOver(label);
 }
 
@@ -205,22 +217,24 @@ void ProgramFixture::typeInto(QWidget *box, const QString &text)
     }
 }
 
-void ProgramFixture::selectDayFile(int row)
+bool ProgramFixture::selectDayFile(int row)
 {
-    auto *list = shell::control<QAbstractItemView>(screen(QStringLiteral("readnote")),
-                                                   QStringLiteral("File1"));
-    if (!list || row >= list->model()->rowCount())
-        qFatal("no row %d in the reader's list", row);
+    auto *list
+        = control<QAbstractItemView>(screen(QStringLiteral("readnote")), QStringLiteral("File1"));
+    if (!step(list && row < list->model()->rowCount(),
+              QStringLiteral("no row %1 in the reader's list").arg(row)))
+        return false;
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    return true;
 }
 
 void ProgramFixture::openEditorFromReader(int row)
 {
-    selectDayFile(row);
-    auto *icon
-        = shell::control<QWidget>(screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
-    if (!icon)
-        qFatal("no edit icon in the reader");
+    if (!selectDayFile(row))
+        return;
+    auto *icon = control<QWidget>(screen(QStringLiteral("readnote")), QStringLiteral("Picture1"));
+    if (!step(icon, QStringLiteral("no edit icon in the reader")))
+        return;
     QTest::mouseClick(icon, Qt::LeftButton);
 }

@@ -11,9 +11,17 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 
 class QLabel;
-class QWidget;
+
+// A screen's control by its given name, as a test looks at it; the screens themselves reach each
+// other only through their typed functions.
+template<class T>
+T *control(QWidget *screen, const QString &name)
+{
+    return screen ? screen->findChild<T *>(name) : nullptr;
+}
 
 // A failure as the store reports it, for comparing the words the user reads.
 inline store::Failure
@@ -26,6 +34,9 @@ failureOf(const QString &path, store::Failure::Kind kind, const QString &unencod
 
 // A whole program pointed at a temporary program folder (with an empty date/notes/archive), a
 // fixed clock, and recorders of message boxes, opened pages and program ends.
+// A step that cannot be taken (a file not written, an item or a row not there) fails the running
+// test and is left out; only a missing temporary folder stops the program, since the program
+// would then use the real one.
 class ProgramFixture
 {
 public:
@@ -82,7 +93,7 @@ public:
     static void typeInto(QWidget *box, const QString &text);
 
     // In the reader: a click on the row of the file list, and then on the edit icon.
-    void selectDayFile(int row);
+    bool selectDayFile(int row);
     void openEditorFromReader(int row);
 
     shell::Shell shell;

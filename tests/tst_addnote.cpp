@@ -93,8 +93,6 @@ private slots:
     void targetStaysTheDayTheScreenOpenedOn();
     void dayFileChangedMeanwhileKeepsItsContent_data();
     void dayFileChangedMeanwhileKeepsItsContent();
-    void refusedOrFailedSaveKeepsTheText_data();
-    void refusedOrFailedSaveKeepsTheText();
     void clockTheCodePageCannotHoldGivesWayToFixedFormats_data();
     void clockTheCodePageCannotHoldGivesWayToFixedFormats();
     void readerCountsUnseenAndIsLeftClosed_data();
@@ -305,74 +303,6 @@ void tst_addnote::dayFileChangedMeanwhileKeepsItsContent()
     program.click(QStringLiteral("addnote"), 0);
     // The new entry in front of what the file held at the moment of saving.
     QCOMPARE(program.readFile(dayFile), "#wait..\r\nC\r\n\r\n" + meanwhile);
-}
-
-void tst_addnote::refusedOrFailedSaveKeepsTheText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("emoji in the first entry of the day")
-        << QStringLiteral("Привет 😀 и 😀 ещё") << "emoji";
-    QTest::newRow("day file cannot be written") << QStringLiteral("Привет") << "folder";
-    QTest::newRow("today's file cannot be read") << QStringLiteral("Привет") << "unreadable";
-}
-
-void tst_addnote::refusedOrFailedSaveKeepsTheText()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, fault);
-    ProgramFixture program;
-    const bool unreadable = fault == QLatin1String("unreadable");
-    if (fault == QLatin1String("folder")) {
-        // A folder where the day file should go: neither listed nor writable.
-        QVERIFY(QDir(program.archive()).mkdir(QStringLiteral("001. 02.04.2012")));
-    } else if (unreadable) {
-#ifndef Q_OS_UNIX
-        QSKIP("needs /proc/self/mem and symbolic links");
-#endif
-        // The process's own memory reads as an I/O error at offset 0, even for root.
-        if (!QFile::link(QStringLiteral("/proc/self/mem"), program.path(dayFile)))
-            QSKIP("cannot link the day file to /proc/self/mem");
-    }
-    QWidget *add = program.Show(QStringLiteral("addnote"));
-    entryBox(add)->setPlainText(text);
-    const QByteArray before = program.snapshot();
-    program.click(QStringLiteral("addnote"), 0);
-
-    QCOMPARE(program.messages.size(), 1);
-    const QString message = program.messages.first().text;
-    const QString path = QDir::toNativeSeparators(program.path(dayFile));
-    if (fault == QLatin1String("folder")) {
-        QVERIFY2(message.startsWith(QStringLiteral("Не удалось сохранить файл\n") + path + u'\n'),
-                 qUtf8Printable(message));
-    } else if (unreadable) {
-        store::Failure failure = store::failureAt(path, store::Failure::SystemError, EIO);
-        failure.reading = true;
-        QCOMPARE(message, saveFailureText(failure));
-        QVERIFY2(message.contains(QStringLiteral("не удалось прочитать")), qUtf8Printable(message));
-    } else {
-        // The day file is not there yet: it was not created, rather than "not changed".
-        store::Failure failure = failureOf(path, store::Failure::Unencodable, QStringLiteral("😀"));
-        failure.existed = false;
-        QCOMPARE(message, saveFailureText(failure));
-        QVERIFY2(message.endsWith(QStringLiteral("не создан.")), qUtf8Printable(message));
-    }
-    QCOMPARE(program.loaded(), QStringList{"addnote"});
-    QCOMPARE(entryBox(add)->toPlainText(), text);
-    QCOMPARE(program.snapshot(), before);
-    QCOMPARE(program.quits, 0);
-
-    // Mended, the same screen saves.
-    if (fault == QLatin1String("folder"))
-        QVERIFY(QDir(program.archive()).rmdir(QStringLiteral("001. 02.04.2012")));
-    else if (unreadable)
-        QVERIFY(QFile::remove(program.path(dayFile)));
-    else
-        entryBox(add)->setPlainText(QStringLiteral("Привет"));
-    program.click(QStringLiteral("addnote"), 0);
-    QCOMPARE(program.loaded(), QStringList{"news"});
-    QCOMPARE(program.readFile(dayFile),
-             QByteArray("#wait..\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n\r\n\r\n"));
 }
 
 void tst_addnote::clockTheCodePageCannotHoldGivesWayToFixedFormats_data()

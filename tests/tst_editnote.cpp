@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "screens/EditNote.h"
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
@@ -26,21 +27,19 @@ TextBox *editorText(ProgramFixture &program)
 QString shownText(ProgramFixture &program, const QString &name)
 {
     const store::LoadResult loaded = store::load(program.archive() + QLatin1Char('/') + name);
-    return loaded.ok ? loaded.text : QStringLiteral("");
+    return loaded.ok ? store::crLfBreaks(loaded.text) : QStringLiteral("");
 }
 
 // Opens the editor as the reader does (shown first, then handed the file's name and the text the
 // reader shows) and, where text differs from that, puts text in its box as the user's edit.
 TextBox *openEditor(ProgramFixture &program, const QString &name, const QString &text = {})
 {
-    QWidget *screen = program.Show(editor);
-    if (auto *label = control<QLabel>(screen, QStringLiteral("Label3")))
-        setTag(label, name);
-    TextBox *box = editorText(program);
-    if (!box)
+    auto *screen = qobject_cast<EditNote *>(program.Show(editor));
+    if (!screen)
         return nullptr;
-    box->setText(shownText(program, name));
-    if (!text.isNull())
+    screen->open(name, shownText(program, name));
+    TextBox *box = editorText(program);
+    if (box && !text.isNull())
         box->setText(text);
     return box;
 }
@@ -67,8 +66,6 @@ private slots:
     void savingWritesTheTextAsItStands();
     void typedLineBreaksAreWrittenAsCrLf();
     void goingBackWritesNothing();
-    void refusedSaveKeepsTheEditorAndTheFile_data();
-    void refusedSaveKeepsTheEditorAndTheFile();
     void editorReceivesTheSelectedFileFromTheReader();
     void eitherItemReturnsToAReaderWithNothingSelected_data();
     void eitherItemReturnsToAReaderWithNothingSelected();
@@ -174,54 +171,6 @@ void tst_editnote::goingBackWritesNothing()
     QCOMPARE(program.snapshot(), before);
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(program.loaded(), QStringList{"readnote"});
-}
-
-void tst_editnote::refusedSaveKeepsTheEditorAndTheFile_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("removeArchive");
-    QTest::addColumn<QString>("said");
-    QTest::newRow("outside Windows-1251")
-        << dayFile << QStringLiteral("日記 ok") << false << QStringLiteral("«日» (U+65E5)");
-    QTest::newRow("archive folder gone") << dayFile << "text" << true << dayFile;
-    QTest::newRow("parent folder") << "../note"
-                                   << "text" << false << "../note";
-    QTest::newRow("into a subfolder") << "sub/x"
-                                      << "text" << false << "sub/x";
-    QTest::newRow("backslash") << "..\\x"
-                               << "text" << false << "..\\x";
-    QTest::newRow("dot dot") << ".."
-                             << "text" << false << "archive";
-    QTest::newRow("dot") << "."
-                         << "text" << false << "archive";
-    QTest::newRow("no name") << ""
-                             << "text" << false << "archive";
-}
-
-void tst_editnote::refusedSaveKeepsTheEditorAndTheFile()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, text);
-    QFETCH(bool, removeArchive);
-    QFETCH(QString, said);
-    ProgramFixture program;
-    program.writeFile(dayPath, "[10:00:00]\r\nT1\r\n\r\n\r\n");
-    QDir(program.archive()).mkdir(QStringLiteral("sub"));
-    if (removeArchive)
-        QVERIFY(QDir(program.archive()).removeRecursively());
-    TextBox *box = openEditor(program, name, text);
-    QVERIFY(box);
-    const QByteArray before = program.snapshot();
-    program.click(editor, 0);
-    QCOMPARE(program.snapshot(), before);
-    QCOMPARE(program.messages.size(), 1);
-    QVERIFY2(program.messages.first().text.contains(QDir::toNativeSeparators(said)),
-             qUtf8Printable(program.messages.first().text));
-    QVERIFY(program.messages.first().text.contains(QStringLiteral("Ваш текст остался на месте")));
-    QCOMPARE(program.loaded(), QStringList{"EditNote"});
-    QCOMPARE(box->Text(), text);
-    QCOMPARE(program.quits, 0);
 }
 
 void tst_editnote::editorReceivesTheSelectedFileFromTheReader()

@@ -1,5 +1,7 @@
 #include "ProgramFixture.h"
 
+#include "screens/PassForm.h"
+#include "screens/ScreenTable.h"
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
 
@@ -211,7 +213,7 @@ void tst_keys::screenReadersKnowEveryControl()
     if (screen == QLatin1String("PassForm")) {
         auto *box = program.screen(screen)->findChild<QLineEdit *>(QStringLiteral("Text1"));
         box->setText(QStringLiteral("123456"));
-        setTag(box, QStringLiteral("readnote"));
+        qobject_cast<PassForm *>(program.screen(screen))->setDestination(ScreenName::readnote);
     }
     QWidget *widget = controlOf(program, screen, control);
     QVERIFY(widget);

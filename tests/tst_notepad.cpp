@@ -48,8 +48,6 @@ private slots:
     void loadsTheNoteFile();
     void savingAgainLeavesTheSameBytes();
     void backAfterAChangeDiscardsItSilently();
-    void refusedSaveKeepsTheNotepad_data();
-    void refusedSaveKeepsTheNotepad();
     void unreadableNoteEndsTheProgram();
 };
 
@@ -151,47 +149,6 @@ void tst_notepad::backAfterAChangeDiscardsItSilently()
     QCOMPARE(program.loaded(), QStringList{"Form1"});
 
     QCOMPARE(openFromMenu(program)->Text(), QStringLiteral("keep"));
-}
-
-void tst_notepad::refusedSaveKeepsTheNotepad_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("removeNotes");
-    QTest::addColumn<QString>("said");
-    for (int index : {0, 1}) {
-        const QByteArray item = QByteArray::number(index);
-        QTest::newRow("outside Windows-1251, item " + item)
-            << index << QStringLiteral("смайл 🙂") << false << QStringLiteral("(U+1F642)");
-        QTest::newRow("no date/notes folder, item " + item)
-            << index << QStringLiteral("текст") << true
-            << QDir::toNativeSeparators(QStringLiteral("date/notes"));
-    }
-}
-
-void tst_notepad::refusedSaveKeepsTheNotepad()
-{
-    QFETCH(int, index);
-    QFETCH(QString, text);
-    QFETCH(bool, removeNotes);
-    QFETCH(QString, said);
-    ProgramFixture program;
-    if (removeNotes)
-        QVERIFY(QDir(program.path(QStringLiteral("date/notes"))).removeRecursively());
-    else
-        program.writeFile(notePath, "old\r\n");
-    TextBox *box = openFromMenu(program);
-    QVERIFY(box);
-    box->setText(text);
-    const QByteArray before = program.snapshot();
-    program.click(notepad, index);
-    QCOMPARE(program.snapshot(), before);
-    QCOMPARE(program.messages.size(), 1);
-    QVERIFY2(program.messages.first().text.contains(said),
-             qUtf8Printable(program.messages.first().text));
-    QCOMPARE(program.loaded(), QStringList{"lumidary"});
-    QCOMPARE(box->Text(), text);
-    QCOMPARE(program.quits, 0);
 }
 
 void tst_notepad::unreadableNoteEndsTheProgram()

@@ -283,8 +283,8 @@ void tst_passwd::setsAPasswordTheGateAccepts()
 
     program.Show(QStringLiteral("Form1"));
     program.click(QStringLiteral("Form1"), 1);
-    auto *text1 = shell::control<QLineEdit>(program.screen(QStringLiteral("PassForm")),
-                                            QStringLiteral("Text1"));
+    auto *text1
+        = control<QLineEdit>(program.screen(QStringLiteral("PassForm")), QStringLiteral("Text1"));
     QVERIFY(text1);
     ProgramFixture::typeInto(text1, QStringLiteral("Сезам-1"));
     program.click(QStringLiteral("PassForm"), 0);

@@ -33,19 +33,6 @@ const QString instruction
                      "выведется полное сведение о ведении ежедневника \r\n"
                      "в этот день.\r\n");
 
-// Stands in for the editor: only the two controls the reader writes into.
-class EditorStandIn : public Screen
-{
-public:
-    explicit EditorStandIn(shell::Shell &shell)
-        : Screen(shell, QStringLiteral("EditNote"))
-    {
-        auto *label = new QLabel(this);
-        label->setObjectName(QStringLiteral("Label3"));
-        new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
-    }
-};
-
 QListView *fileList(QWidget *reader)
 {
     return control<QListView>(reader, QStringLiteral("File1"));
@@ -216,8 +203,6 @@ void tst_readnote::selectionStaysOnceMade()
 {
     QFETCH(QString, click);
     ProgramFixture program;
-    program.shell.add(QStringLiteral("EditNote"),
-                      [](shell::Shell &shell) { return new EditorStandIn(shell); });
     program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "[10:00:00]\r\nA\r\n");
     program.writeFile(QStringLiteral("date/notes/archive/002. 02.04.2012"), "[11:00:00]\r\nB\r\n");
     QWidget *reader = program.Show(QStringLiteral("readnote"));
@@ -402,8 +387,6 @@ void tst_readnote::editIconWithoutSelectionOnlyExplains()
 void tst_readnote::editIconHandsTheShownTextToTheEditor()
 {
     ProgramFixture program;
-    program.shell.add(QStringLiteral("EditNote"),
-                      [](shell::Shell &shell) { return new EditorStandIn(shell); });
     program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"),
                       "[10:00:00]\r\nT1\r\n\r\n\r\n");
     QWidget *reader = program.Show(QStringLiteral("readnote"));

@@ -151,7 +151,7 @@ void tst_robust_races::twoCopiesSavingAtOnceLoseNothing()
     } else {
         screen = program.Show(first);
     }
-    auto *box = shell::control<QPlainTextEdit>(screen, QStringLiteral("Text1"));
+    auto *box = control<QPlainTextEdit>(screen, QStringLiteral("Text1"));
     QVERIFY(box);
     box->moveCursor(QTextCursor::End);
     ProgramFixture::typeInto(box, QStringLiteral("A"));

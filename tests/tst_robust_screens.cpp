@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 #include "ProgramFixture.h"
 
+#include "screens/EditNote.h"
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
@@ -22,6 +23,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include "SystemCalls.h"
@@ -97,8 +100,8 @@ private slots:
 
     void passwordOfTheBoxLengthOrPastedLonger_data();
     void passwordOfTheBoxLengthOrPastedLonger();
-    void failedSaveKeepsScreenTextAndFile_data();
-    void failedSaveKeepsScreenTextAndFile();
+    void refusedOrFailedSaveKeepsTheTextAndTheFile_data();
+    void refusedOrFailedSaveKeepsTheTextAndTheFile();
     void uneditedSaveKeepsEveryByte_data();
     void uneditedSaveKeepsEveryByte();
     void everyByteOfADayFileSurvivesViewingAndAnUneditedSave();
@@ -158,78 +161,179 @@ void tst_robust_screens::passwordOfTheBoxLengthOrPastedLonger()
     QVERIFY(program.messages.isEmpty());
 }
 
-void tst_robust_screens::failedSaveKeepsScreenTextAndFile_data()
+void tst_robust_screens::refusedOrFailedSaveKeepsTheTextAndTheFile_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("saveItem");
     QTest::addColumn<QString>("fault");
-    const QList<Saver> savers
-        = {{QStringLiteral("addnote"), dayFile, 0},
-           {QStringLiteral("EditNote"), dayFile, 0},
-           {QStringLiteral("lumidary"), QStringLiteral("date/notes/note"), 0},
-           {QStringLiteral("lumidary"), QStringLiteral("date/notes/note"), 1}};
-    for (const Saver &saver : savers) {
-        for (const char *fault : {"full disk",
-                                  "read-only disk",
-                                  "disk fails to sync",
-                                  "file replaced by a folder",
-                                  "text outside Windows-1251"})
-            QTest::addRow("%s item %d, %s", qUtf8Printable(saver.screen), saver.saveItem, fault)
-                << saver.screen << saver.file << saver.saveItem << QString::fromLatin1(fault);
+    QTest::addColumn<QString>("typed");
+    // For "outside Windows-1251" the characters the message names; for "name" the day file's name
+    // the editor is handed and what the message shows of it.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");
+    const QString note = QStringLiteral("date/notes/note");
+    const QString evening = QStringLiteral("Вечер");
+    const auto add = [](const Saver &saver,
+                        const char *row,
+                        const char *fault,
+                        const QString &typed,
+                        const QString &name = QString(),
+                        const QString &said = QString()) {
+        QTest::addRow("%s item %d, %s", qUtf8Printable(saver.screen), saver.saveItem, row)
+            << saver.screen << saver.file << saver.saveItem << QString::fromLatin1(fault) << typed
+            << name << said;
+    };
+    const Saver entry{QStringLiteral("addnote"), dayFile, 0};
+    const Saver editor{QStringLiteral("EditNote"), dayFile, 0};
+    const QList<Saver> notepad
+        = {{QStringLiteral("lumidary"), note, 0}, {QStringLiteral("lumidary"), note, 1}};
+    for (const Saver &saver : QList<Saver>{entry, editor} + notepad) {
+        for (const char *fault :
+             {"full disk", "read-only disk", "disk fails to sync", "file replaced by a folder"})
+            add(saver, fault, fault, evening);
+        add(saver,
+            "text outside Windows-1251",
+            "outside Windows-1251",
+            QStringLiteral("Вечер 😀 и ∞"),
+            QString(),
+            QStringLiteral("😀∞"));
+    }
+    // The first entry of the day: its file is not there, so it "was not created".
+    add(entry,
+        "emoji in the first entry of the day",
+        "outside Windows-1251, no day file",
+        QStringLiteral("Привет 😀 и 😀 ещё"),
+        QString(),
+        QStringLiteral("😀"));
+    add(entry, "folder where the day file goes", "folder where the day file goes", evening);
+    add(entry, "today's file cannot be read", "day file unreadable", evening);
+    add(editor,
+        "Chinese characters",
+        "outside Windows-1251",
+        QStringLiteral("日記 ok"),
+        QString(),
+        QStringLiteral("日記"));
+    add(editor, "archive folder gone", "folder gone", evening);
+    const QList<QPair<QString, QString>> names
+        = {{QStringLiteral("../note"), QStringLiteral("../note")},
+           {QStringLiteral("sub/x"), QStringLiteral("sub/x")},
+           {QStringLiteral("..\\x"), QStringLiteral("..\\x")},
+           {QStringLiteral(".."), QStringLiteral("archive")},
+           {QStringLiteral("."), QStringLiteral("archive")},
+           {QString(""), QStringLiteral("archive")}};
+    for (const auto &[name, said] : names) {
+        const QByteArray row = "handed the name \"" + name.toUtf8() + '"';
+        add(editor, row.constData(), "name", evening, name, said);
+    }
+    for (const Saver &saver : notepad) {
+        add(saver,
+            "smiley",
+            "outside Windows-1251",
+            QStringLiteral("смайл 🙂"),
+            QString(),
+            QStringLiteral("🙂"));
+        add(saver, "no date/notes folder", "data folder missing", evening);
     }
 }
 
-void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
+void tst_robust_screens::refusedOrFailedSaveKeepsTheTextAndTheFile()
 {
     QFETCH(QString, screen);
     QFETCH(QString, file);
     QFETCH(int, saveItem);
     QFETCH(QString, fault);
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    QFETCH(QString, said);
     ProgramFixture program;
     QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     // The data folder on a small disk of its own.
     SmallDisk disk(program.path(QStringLiteral("date")), "512k");
     if (disk.mounted())
         QVERIFY(QDir(program.appPath()).mkpath(QStringLiteral("date/notes/archive")));
-    const bool unencodable = fault.contains(QLatin1String("1251"));
-    const bool folder = fault.contains(QLatin1String("folder"));
+    const bool onDisk = fault.endsWith(QLatin1String(" disk"));
     const bool sync = fault.contains(QLatin1String("sync"));
-    if (!unencodable && !folder && !sync && !disk.mounted())
+    const bool unencodable = fault.startsWith(QLatin1String("outside Windows-1251"));
+    const bool replaced = fault == QLatin1String("file replaced by a folder");
+    const bool folderGone = fault == QLatin1String("folder gone");
+    const bool noFile = fault.contains(QLatin1String("no day file"))
+                        || fault == QLatin1String("folder where the day file goes")
+                        || fault == QLatin1String("day file unreadable")
+                        || fault == QLatin1String("data folder missing");
+    if (onDisk && !disk.mounted())
         QSKIP("no tmpfs can be mounted here, so no disk can be filled or made read-only");
 #ifndef Q_OS_LINUX
     if (sync)
         QSKIP("needs the C library's calls to be interposed");
 #endif
-    program.writeFile(file, oldDay);
+#ifndef Q_OS_UNIX
+    if (fault == QLatin1String("day file unreadable"))
+        QSKIP("needs /proc/self/mem and symbolic links");
+#endif
+    if (!noFile)
+        program.writeFile(file, oldDay);
+    if (fault == QLatin1String("folder where the day file goes")) {
+        // Neither listed nor writable.
+        QVERIFY(QDir().mkpath(program.path(file)));
+    } else if (fault == QLatin1String("day file unreadable")) {
+        // The process's own memory reads as an I/O error at offset 0, even for root.
+        if (!QFile::link(QStringLiteral("/proc/self/mem"), program.path(file)))
+            QSKIP("cannot link the day file to /proc/self/mem");
+    } else if (fault == QLatin1String("data folder missing")) {
+        QVERIFY(QDir(program.path(QStringLiteral("date/notes"))).removeRecursively());
+    } else if (fault == QLatin1String("name")) {
+        // A folder the name could lead into is there.
+        QVERIFY(QDir(program.archive()).mkdir(QStringLiteral("sub")));
+    }
 
-    QPlainTextEdit *box = openSaver(program, screen);
+    QPlainTextEdit *box = nullptr;
+    if (fault == QLatin1String("name")) {
+        // Whatever name the editor is handed, only a file of the archive folder is written.
+        auto *editor = qobject_cast<EditNote *>(program.Show(screen));
+        QVERIFY(editor);
+        editor->open(name, store::crLfBreaks(store::fileText(oldDay)));
+        box = textBox(editor);
+    } else {
+        box = openSaver(program, screen);
+    }
     QVERIFY(box);
-    const QString typed = unencodable ? QStringLiteral("Вечер 😀 и ∞") : QStringLiteral("Вечер");
     ProgramFixture::typeInto(box, typed);
     const QString shown = box->toPlainText();
     QVERIFY(shown.contains(typed));
     const QString path = QDir::toNativeSeparators(program.path(file));
-    store::Failure expected = store::failureAt(path, store::Failure::SystemError);
+    // Where the whole message is known; otherwise it names the place.
+    std::optional<store::Failure> expected;
     if (fault == QLatin1String("full disk")) {
         QVERIFY(disk.fill());
-        expected.error = ENOSPC;
+        expected = store::failureAt(path, store::Failure::SystemError, ENOSPC);
     } else if (fault == QLatin1String("read-only disk")) {
         QVERIFY(disk.setReadOnly(true));
-        expected.error = EROFS;
+        expected = store::failureAt(path, store::Failure::SystemError, EROFS);
     } else if (sync) {
 #ifdef Q_OS_LINUX
         syscalls::failAt("fdatasync", EIO);
 #endif
-        expected.error = EIO;
-    } else if (folder) {
+        expected = store::failureAt(path, store::Failure::SystemError, EIO);
+    } else if (replaced) {
         // Someone else's folder now stands where the file was, with a file of its own.
         QVERIFY(QFile::remove(program.path(file)));
         QVERIFY(QDir().mkpath(program.path(file)));
         program.writeFile(file + QStringLiteral("/mine"), "kept");
-        expected.kind = store::Failure::NotRegularFile;
-    } else {
-        expected = failureOf(path, store::Failure::Unencodable, QStringLiteral("😀∞"));
+        expected = store::failureAt(path, store::Failure::NotRegularFile);
+    } else if (unencodable) {
+        expected = failureOf(path, store::Failure::Unencodable, said);
+        expected->existed = !noFile;
+    } else if (fault == QLatin1String("day file unreadable")) {
+        expected = store::failureAt(path, store::Failure::SystemError, EIO);
+        expected->reading = true;
+    } else if (folderGone) {
+        QVERIFY(QDir(program.archive()).removeRecursively());
+        said = path;
+    } else if (fault == QLatin1String("folder where the day file goes")) {
+        said = QStringLiteral("Не удалось сохранить файл\n") + path + u'\n';
+    } else if (fault == QLatin1String("data folder missing")) {
+        said = QDir::toNativeSeparators(QStringLiteral("date/notes"));
     }
     const QByteArray before = program.snapshot();
     program.click(screen, saveItem);
@@ -238,37 +342,55 @@ void tst_robust_screens::failedSaveKeepsScreenTextAndFile()
 #endif
 
     QCOMPARE(program.messages.size(), 1);
-    QCOMPARE(program.messages.first().text, saveFailureText(expected));
+    const QString message = program.messages.first().text;
+    if (expected)
+        QCOMPARE(message, saveFailureText(*expected));
+    else
+        QVERIFY2(message.contains(QDir::toNativeSeparators(said)), qUtf8Printable(message));
+    QVERIFY2(message.contains(QStringLiteral("Ваш текст остался на месте")),
+             qUtf8Printable(message));
     QVERIFY(program.questions.isEmpty());
     QCOMPARE(program.loaded(), QStringList{screen});
     QVERIFY(program.screen(screen)->isVisible());
     QCOMPARE(box->toPlainText(), shown);
-    if (!folder)
+    if (!noFile && !replaced && !folderGone)
         QCOMPARE(program.readFile(file), oldDay);
     QCOMPARE(program.snapshot(), before); // nothing else written, nothing left behind
     QCOMPARE(program.quits, 0);
+    if (fault == QLatin1String("name"))
+        return; // no name to mend
 
     // Mended, the same screen saves what is in its box. The file the folder took away is gone
     // since the screen loaded it: the editor and the notepad ask before they make it anew.
+    QString mended = shown;
+    QString mendedTyped = typed;
     if (unencodable) {
-        box->setPlainText(QString(shown).remove(QStringLiteral("😀")).remove(u'∞'));
-    } else if (folder) {
+        for (const QChar c : std::as_const(said)) {
+            mended.remove(c);
+            mendedTyped.remove(c);
+        }
+        box->setPlainText(mended);
+    } else if (replaced || fault == QLatin1String("folder where the day file goes")) {
         QVERIFY(QDir(program.path(file)).removeRecursively());
-    } else if (!sync) {
+    } else if (fault == QLatin1String("day file unreadable")) {
+        QVERIFY(QFile::remove(program.path(file)));
+    } else if (folderGone || fault == QLatin1String("data folder missing")) {
+        QVERIFY(QDir().mkpath(QFileInfo(program.path(file)).path()));
+    } else if (onDisk) {
         disk.setReadOnly(false);
         disk.empty();
     }
     program.answer = true;
     program.click(screen, saveItem);
     QCOMPARE(program.messages.size(), 1);
-    if (folder && screen != QLatin1String("addnote")) {
+    if ((replaced || folderGone) && screen != QLatin1String("addnote")) {
         QCOMPARE(program.questions.size(), 1);
         QCOMPARE(program.questions.first().text, overwriteQuestion(path, true));
     } else {
         QVERIFY(program.questions.isEmpty());
     }
     QVERIFY(program.readFile(file) != oldDay);
-    QVERIFY(program.readFile(file).contains("\xc2\xe5\xf7\xe5\xf0")); // Вечер
+    QVERIFY(program.readFile(file).contains(store::encode(mendedTyped)));
 }
 
 void tst_robust_screens::uneditedSaveKeepsEveryByte_data()
@@ -281,8 +403,7 @@ void tst_robust_screens::uneditedSaveKeepsEveryByte_data()
     const QList<QPair<const char *, QByteArray>> fixtures = {
         {"one entry", "[10:00:00]\r\nT1\r\n\r\n\r\n"},
         {"two entries", "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\n\r\n\r\n\r\n"},
-        // An older version added one more CR LF pair with every load and save.
-        {"extra pairs of an older version", "[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
+        {"extra CR LF pairs at the end", "[10:00:00]\r\nT1\r\n\r\n\r\n\r\n\r\n\r\n\r\n"},
         {"Windows-1251 text",
          "[10:00:00]\r\n\xc4\xee\xf0\xee\xe3\xee\xe9 \xe4\xed\xe5\xe2\xed\xe8\xea \xb8\xa8 "
          "\xab\xbb "
@@ -293,7 +414,6 @@ void tst_robust_screens::uneditedSaveKeepsEveryByte_data()
         {"a lone CR", "[10:00:00]\r\nT1\rT2\r\n\r\n\r\n"},
         {"a lone LF", "[10:00:00]\nT1\r\n\r\n\r\n"},
         {"a lone LF at the end", "[10:00:00]\r\nT1\n"},
-        // What the older editor left in every day file it rewrote.
         {"CR CR LF at the end", "[10:00:00]\r\nT1\r\n\r\n\r\r\n"},
         {"CR CR LF inside", "[12:30:00]\r\nT2\r\n\r\n[10:00:00]\r\nT1\r\r\n\r\n\r\r\n\r\n"},
         {"mixed line breaks", "a\r\nb\nc\rd\r\r\ne\n\n\r\r\n\r"},

@@ -54,6 +54,25 @@ int inChild(Body body)
         return -1;
     return WEXITSTATUS(status);
 }
+
+// What asOrdinaryUser() returns when the child could not give up root.
+constexpr int rootKept = 10;
+
+// Root may read and write anywhere, so body runs in a child that gave up root first; returns its
+// exit code as inChild() does. The folder the test shut is opened again afterwards, so that the
+// temporary folder can go.
+template<class Body>
+int asOrdinaryUser(const QString &shutFolder, Body body)
+{
+    const int outcome = inChild([&] {
+        if (getuid() == 0
+            && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return rootKept;
+        return body();
+    });
+    chmod(QFile::encodeName(shutFolder).constData(), 0755);
+    return outcome;
+}
 #endif
 
 // How a write is made to fail.
@@ -209,11 +228,7 @@ void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
     QVERIFY(chmod(QFile::encodeName(open).constData(), 0777) == 0);
     QVERIFY(chmod(QFile::encodeName(kept).constData(), 0444) == 0);
 
-    // Root may write anywhere, so the writes are tried by a child that gave up root.
-    const int outcome = inChild([&] {
-        if (getuid() == 0
-            && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            return 10;
+    const int outcome = asOrdinaryUser(archive, [&] {
         const SaveResult replaced = save(day, QStringLiteral("new"));
         if (replaced.ok || !saysWhy(replaced.failure))
             return 1;
@@ -228,8 +243,7 @@ void tst_robust_store::readOnlyFolderRefusesAnOrdinaryUser()
             return 5;
         return listFiles(archive).names.size() == 2 ? 0 : 4;
     });
-    chmod(QFile::encodeName(archive).constData(), 0755);
-    if (outcome == 10)
+    if (outcome == rootKept)
         QSKIP("cannot give up root here");
     QCOMPARE(outcome, 0);
     QCOMPARE(readBytes(day), QByteArray("old\r\n"));
@@ -253,10 +267,7 @@ void tst_robust_store::unreadableArchiveIsAFailedListing()
     // Written to and entered, but not read: the names cannot be had.
     QVERIFY(chmod(QFile::encodeName(archive).constData(), 0300) == 0);
 
-    const int outcome = inChild([&] {
-        if (getuid() == 0
-            && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            return 10;
+    const int outcome = asOrdinaryUser(archive, [&] {
         for (const Listing &listing : {checkFolder(archive), listFiles(archive)}) {
             if (listing.ok || listing.failure.kind != Failure::SystemError
                 || listing.failure.error != EACCES)
@@ -264,8 +275,7 @@ void tst_robust_store::unreadableArchiveIsAFailedListing()
         }
         return 0;
     });
-    chmod(QFile::encodeName(archive).constData(), 0755);
-    if (outcome == 10)
+    if (outcome == rootKept)
         QSKIP("cannot give up root here");
     QCOMPARE(outcome, 0);
 #endif

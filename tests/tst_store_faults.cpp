@@ -485,9 +485,9 @@ void tst_store_faults::morningsEntryOutlivesAFailingLookAtTheDay()
     program.writeFile(dayFile, oldDay);
     QWidget *add = program.Show(QStringLiteral("addnote"));
     QVERIFY(add);
-    QTRY_COMPARE(shell::control<QLabel>(add, QStringLiteral("Label2"))->text(),
+    QTRY_COMPARE(control<QLabel>(add, QStringLiteral("Label2"))->text(),
                  QStringLiteral("[12:30:00]"));
-    auto *box = shell::control<QPlainTextEdit>(add, QStringLiteral("Text1"));
+    auto *box = control<QPlainTextEdit>(add, QStringLiteral("Text1"));
     ProgramFixture::typeInto(box, QStringLiteral("Вечер"));
 
     // The first look at the day file of that kind fails while the entry is saved.

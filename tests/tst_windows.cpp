@@ -399,8 +399,8 @@ void tst_windows::notepadKeepsItsTextWhileTheNoteIsOpenElsewhere()
     program.writeFile(QStringLiteral("date/notes/note"), "old\r\n");
     program.Show(QStringLiteral("Form1"));
     program.click(QStringLiteral("Form1"), 4);
-    auto *box = shell::control<shell::TextBox>(program.screen(QStringLiteral("lumidary")),
-                                               QStringLiteral("Text1"));
+    auto *box = control<shell::TextBox>(program.screen(QStringLiteral("lumidary")),
+                                        QStringLiteral("Text1"));
     QVERIFY(box);
     box->setText(QStringLiteral("новый текст"));
 
