@@ -29,7 +29,8 @@ cp1251 $'[22:40:03]\nВечером гуляли в парке, видели п�
 cp1251 $'Купить:\n- хлеб\n- молоко\n- батарейки для часов\n\nПозвонить маме в субботу.' \
     >"$prefix/date/notes/note"
 
-# shot NAME: once the screen has stopped changing, its client area goes to docs/screens.
+# grab FILE: the window as it stands, without the times a PNG would carry, so that two pictures
+# of an unchanged screen are the same bytes.
 grab() {
     import -window "$win" png:- 2>/dev/null \
         | convert png:- -strip -define png:exclude-chunks=date,time "$1"
@@ -39,6 +40,7 @@ same_twice() {
     grab "$work/b.png"
     cmp -s "$work/a.png" "$work/b.png"
 }
+# shot NAME: once the screen has stopped changing, its picture goes to the output folder.
 shot() {
     e2e_point_away
     settled "$1"
