@@ -404,8 +404,8 @@ void tst_lock::windowIsDrawnWhileTheSaveWaits()
     QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
     QWidget *add = program.Show(QStringLiteral("addnote"));
     QVERIFY(QTest::qWaitForWindowExposed(add));
-    auto *box = shell::control<QPlainTextEdit>(add, QStringLiteral("Text1"));
-    auto *clock = shell::control<QLabel>(add, QStringLiteral("Label2"));
+    auto *box = control<QPlainTextEdit>(add, QStringLiteral("Text1"));
+    auto *clock = control<QLabel>(add, QStringLiteral("Label2"));
     QVERIFY(box && clock);
     ProgramFixture::typeInto(box, QStringLiteral("A"));
 
@@ -494,7 +494,7 @@ void tst_lock::readOnlyNotesFolderNamesTheLocksFolder()
     } else {
         program.Show(screen);
     }
-    auto *box = shell::control<QPlainTextEdit>(program.screen(screen), QStringLiteral("Text1"));
+    auto *box = control<QPlainTextEdit>(program.screen(screen), QStringLiteral("Text1"));
     QVERIFY(box);
     box->moveCursor(QTextCursor::End);
     ProgramFixture::typeInto(box, QStringLiteral("A"));
