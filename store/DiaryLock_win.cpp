@@ -1,4 +1,5 @@
 #include "DiaryLock.h"
+#include "Native_win.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,51 +12,6 @@
 namespace store {
 
 namespace {
-
-// The system's path for the lock: absolute, with backslashes, and past MAX_PATH in the long form.
-std::wstring nativePath(const QString &path)
-{
-    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
-        native = native.startsWith(QLatin1String("\\\\"))
-                     ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
-                     : QStringLiteral("\\\\?\\") + native;
-    }
-    return native.toStdWString();
-}
-
-// The errno that shell/ words for the system's errors a lock file can meet.
-int errnoOf(DWORD code)
-{
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-        return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-        return EBUSY;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    default:
-        return EIO;
-    }
-}
 
 // A folder, a link or another reparse point, a device: nothing to lock, and not ours to open.
 bool notRegularFile(const std::wstring &path)
@@ -97,7 +53,7 @@ DiaryLock::Attempt DiaryLock::tryTake(int &error)
                 Sleep(1);
                 continue;
             }
-            error = errnoOf(code);
+            error = errnoOf(code) ? errnoOf(code) : EIO;
             return Attempt::Failed;
         }
         BY_HANDLE_FILE_INFORMATION info;
@@ -119,7 +75,7 @@ DiaryLock::Attempt DiaryLock::tryTake(int &error)
     const DWORD code = GetLastError();
     if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
         return Attempt::Held;
-    error = errnoOf(code);
+    error = errnoOf(code) ? errnoOf(code) : EIO;
     release();
     return Attempt::Failed;
 }

@@ -1,4 +1,5 @@
 #include "Files.h"
+#include "Native_win.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,29 +22,6 @@ QString longForm(const QString &native)
                                                     : QStringLiteral("\\\\?\\") + native;
 }
 
-// The system's path for a file: absolute, with backslashes, and past MAX_PATH in the long form.
-// Windows drops the trailing dots and spaces of the last name on every path but the long form,
-// which takes the name as it stands; so the long form drops them too, and both name the same
-// file. Only a file of exactly that name, made through the long form, is meant as it is spelt.
-std::wstring nativePath(const QString &path)
-{
-    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    const qsizetype nameStart = native.lastIndexOf(QLatin1Char('\\')) + 1;
-    qsizetype end = native.size();
-    while (end > nameStart + 1
-           && (native.at(end - 1) == QLatin1Char('.') || native.at(end - 1) == QLatin1Char(' ')))
-        --end;
-    if (end < native.size()) {
-        const std::wstring verbatim = longForm(native).toStdWString();
-        if (GetFileAttributesW(verbatim.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return verbatim;
-    }
-    if (native.size() < MAX_PATH - 12)
-        return native.toStdWString();
-    native.truncate(end);
-    return longForm(native).toStdWString();
-}
-
 QString fromNative(const wchar_t *path)
 {
     QString text = QString::fromWCharArray(path);
@@ -58,58 +36,7 @@ QString fromNative(const wchar_t *path)
 // otherwise the system's own words.
 Failure systemFailure(const QString &path, DWORD code)
 {
-    int error = 0;
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        error = ENOENT;
-        break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-        error = EACCES;
-        break;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_BUSY:
-        error = EBUSY;
-        break;
-    case ERROR_WRITE_PROTECT:
-        error = EROFS;
-        break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        error = ENOSPC;
-        break;
-    case ERROR_FILE_TOO_LARGE:
-        error = EFBIG;
-        break;
-    case ERROR_FILENAME_EXCED_RANGE:
-        error = ENAMETOOLONG;
-        break;
-    case ERROR_DIRECTORY:
-        error = ENOTDIR;
-        break;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        error = EMFILE;
-        break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        error = ENOMEM;
-        break;
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-        error = EIO;
-        break;
-    case ERROR_CANT_RESOLVE_FILENAME:
-        error = ELOOP;
-        break;
-    default:
-        break;
-    }
+    const int error = errnoOf(code);
     Failure failure = failureAt(path, Failure::SystemError, error);
     if (error == 0) {
         wchar_t *words = nullptr;
@@ -255,6 +182,72 @@ DWORD moveIntoPlace(const std::wstring &staged, const std::wstring &target, bool
 }
 
 } // namespace
+
+// The system's path for a file: absolute, with backslashes, and past MAX_PATH in the long form.
+// Windows drops the trailing dots and spaces of the last name on every path but the long form,
+// which takes the name as it stands; so the long form drops them too, and both name the same
+// file. Only a file of exactly that name, made through the long form, is meant as it is spelt.
+std::wstring nativePath(const QString &path)
+{
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const qsizetype nameStart = native.lastIndexOf(QLatin1Char('\\')) + 1;
+    qsizetype end = native.size();
+    while (end > nameStart + 1
+           && (native.at(end - 1) == QLatin1Char('.') || native.at(end - 1) == QLatin1Char(' ')))
+        --end;
+    if (end < native.size()) {
+        const std::wstring verbatim = longForm(native).toStdWString();
+        if (GetFileAttributesW(verbatim.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return verbatim;
+    }
+    if (native.size() < MAX_PATH - 12)
+        return native.toStdWString();
+    native.truncate(end);
+    return longForm(native).toStdWString();
+}
+
+int errnoOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_BUSY:
+        return EBUSY;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+        return EIO;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
+    default:
+        return 0;
+    }
+}
 
 bool exists(const QString &path)
 {

@@ -13,6 +13,8 @@
 
 #include <utility>
 
+#include "Native_win.h"
+
 #include <windows.h>
 #else
 #include <dirent.h>
@@ -40,17 +42,6 @@ qint64 secondsOf(const FILETIME &time)
 qint64 lastTouched(const WIN32_FIND_DATAW &entry)
 {
     return std::max(secondsOf(entry.ftCreationTime), secondsOf(entry.ftLastWriteTime));
-}
-
-std::wstring nativePath(const QString &path)
-{
-    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
-        native = native.startsWith(QLatin1String("\\\\"))
-                     ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
-                     : QStringLiteral("\\\\?\\") + native;
-    }
-    return native.toStdWString();
 }
 
 // The names writeFile() gives its staging folders: a fixed part and a number in base 36.
