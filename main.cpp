@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
     // A failure while the first screen loaded has ended the program before its event loop ran.
     if (shell.hasEnded())
         return 1;
+    shell::setWindowIconAfterFirstFrame(shell.screen(ScreenName::Form1));
     shell::refreshDesktopEntryAfterFirstFrame(shell.screen(ScreenName::Form1));
     return app.exec();
 }

@@ -213,13 +213,25 @@ void prepareApplication(QApplication &app)
     }
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("Lumidary"));
-    // Told the format, the reader loads only the PNG plugin instead of probing every one.
-    QImageReader icon(QStringLiteral(":/resources/lumidary.png"), "png");
-    app.setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     installFontSubstitutes();
     const QPalette palette = classicPalette();
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);
+}
+
+void setWindowIconAfterFirstFrame(QWidget *firstScreen)
+{
+    const auto setIcon = [] {
+        // Told the format, the reader loads only the PNG plugin instead of probing every one.
+        QImageReader icon(QStringLiteral(":/resources/lumidary.png"), "png");
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+    };
+    // The icon is the window manager's to draw, not the screen's: the first frame need not wait
+    // for it, and a window already shown takes it up when the application's icon changes.
+    if (firstScreen)
+        new FirstFrameWatch(firstScreen, setIcon);
+    else
+        setIcon();
 }
 
 void refreshDesktopEntryAfterFirstFrame(QWidget *firstScreen)

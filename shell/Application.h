@@ -8,10 +8,14 @@ class QWidget;
 
 namespace shell {
 
-// What the program sets once before its first screen: the program icon, the font stand-ins,
+// What the program sets once before its first screen: the font stand-ins,
 // the light system colours the screens were drawn with, and that closing a tool window does not
 // end the program behind the shell's back.
 void prepareApplication(QApplication &app);
+
+// Gives every window the program icon once the first screen's first frame is on the desktop (at
+// once without a first screen).
+void setWindowIconAfterFirstFrame(QWidget *firstScreen);
 
 // Once the first screen's first frame is on the desktop, removes what killed saves left behind
 // (store::sweepLeftovers()) and points the desktop entry beside the program back at this

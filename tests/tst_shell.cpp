@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "shell/Application.h"
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
 
@@ -240,7 +241,9 @@ void tst_shell::mainMenuIsAFixedToolWindowAtItsPlace()
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(menu->palette().color(QPalette::Window), white);
-    QVERIFY(!menu->windowIcon().isNull());
+    // The icon follows the first frame.
+    shell::setWindowIconAfterFirstFrame(menu);
+    QTRY_VERIFY(!menu->windowIcon().isNull());
 }
 
 void tst_shell::mainMenuItemsStandInTheirOrder()
