@@ -10,7 +10,10 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -90,11 +93,78 @@ int compareListed(QStringView a, QStringView b)
     return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
 }
 
+namespace {
+
+// A name as bytes whose plain order is the list's: each character in small letters, each run of
+// digits as a '0' (which orders it against other characters as any digit would), the count of its
+// digits without leading zeros, then those digits; each unit as two bytes, the high one first, for
+// memcmp() to compare. Ten years of names sort several times faster so than by comparing them
+// character by character. Writes at most eight bytes a character and returns the end.
+uchar *writeListedKey(QStringView name, uchar *out)
+{
+    const auto put = [&out](char16_t unit) {
+        *out++ = uchar(unit >> 8);
+        *out++ = uchar(unit & 0xff);
+    };
+    for (qsizetype i = 0; i < name.size();) {
+        const char16_t c = name[i].unicode();
+        if (!isDigit(name[i])) {
+            if (c < 0x80)
+                put(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+            else
+                put(name[i].toLower().unicode());
+            ++i;
+            continue;
+        }
+        while (i < name.size() && name[i] == u'0')
+            ++i;
+        qsizetype end = i;
+        while (end < name.size() && isDigit(name[end]))
+            ++end;
+        const quint32 digits = quint32(end - i);
+        put(u'0');
+        put(char16_t(digits >> 16));
+        put(char16_t(digits & 0xffff));
+        for (; i < end; ++i)
+            put(name[i].unicode());
+    }
+    return out;
+}
+
+} // namespace
+
 void sortListed(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return compareListed(a, b) < 0;
+    struct Keyed
+    {
+        size_t from;
+        size_t size;
+        qsizetype row;
+    };
+    size_t room = 0;
+    for (const QString &name : std::as_const(names))
+        room += 8 * size_t(name.size());
+    const std::unique_ptr<uchar[]> keys(new uchar[room]);
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(names.size()));
+    uchar *const all = keys.get();
+    uchar *end = all;
+    for (qsizetype row = 0; row < names.size(); ++row) {
+        uchar *const from = end;
+        end = writeListedKey(names[row], from);
+        keyed.push_back({size_t(from - all), size_t(end - from), row});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        int byKey = std::memcmp(all + a.from, all + b.from, std::min(a.size, b.size));
+        if (byKey == 0 && a.size != b.size)
+            byKey = a.size < b.size ? -1 : 1;
+        return byKey != 0 ? byKey < 0 : compareListed(names[a.row], names[b.row]) < 0;
     });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Keyed &one : keyed)
+        sorted.append(std::move(names[one.row]));
+    names = std::move(sorted);
 }
 
 FileListBox::FileListBox(QWidget *parent,
@@ -134,7 +204,8 @@ void FileListBox::fill()
     if (m_filled)
         return;
     m_filled = true;
-    store::Listing listing = store::listFiles(m_path);
+    // The list's own order is the only one it needs: the store's would be a second sort.
+    store::Listing listing = store::listFiles(m_path, store::ListingOrder::Unordered);
     if (!listing.ok) {
         m_onFailure(listing.failure);
         return;

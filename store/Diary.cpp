@@ -298,12 +298,13 @@ Listing checkFolder(const QString &folder)
     return result;
 }
 
-Listing listFiles(const QString &folder)
+Listing listFiles(const QString &folder, ListingOrder order)
 {
     Listing result = checkFolder(folder);
     if (!result.ok)
         return result;
 #if defined(Q_OS_WIN)
+    Q_UNUSED(order);
     result.names = visibleFiles(folder);
 #elif defined(Q_OS_UNIX)
     // Read straight from the system: QDir pays for a QFileInfo per name, several times what the
@@ -318,6 +319,17 @@ Listing listFiles(const QString &folder)
     };
     std::vector<Named> found;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    if (order == ListingOrder::Unordered) {
+        const Failure failed = forEachVisibleFile(folder, [&](QByteArrayView bytes, bool ascii) {
+            result.names.append(ascii ? QString::fromLatin1(bytes) : utf8.decode(bytes));
+        });
+        if (!failed.isEmpty()) {
+            result.ok = false;
+            result.failure = failed;
+            result.names.clear();
+        }
+        return result;
+    }
     const Failure failed = forEachVisibleFile(folder, [&](QByteArrayView bytes, bool ascii) {
         QString name;
         QString key;
@@ -345,20 +357,21 @@ Listing listFiles(const QString &folder)
         result.failure = failed;
         return result;
     }
-    std::vector<const Named *> order;
-    order.reserve(found.size());
+    std::vector<const Named *> sorted;
+    sorted.reserve(found.size());
     for (const Named &named : found)
-        order.push_back(&named);
-    std::sort(order.begin(), order.end(), [](const Named *a, const Named *b) {
+        sorted.push_back(&named);
+    std::sort(sorted.begin(), sorted.end(), [](const Named *a, const Named *b) {
         if (a->prefix != b->prefix)
             return a->prefix < b->prefix;
         const int byKey = compareUnits(a->key, b->key);
         return byKey != 0 ? byKey < 0 : compareUnits(a->name, b->name) < 0;
     });
-    result.names.reserve(qsizetype(order.size()));
-    for (const Named *named : order)
+    result.names.reserve(qsizetype(sorted.size()));
+    for (const Named *named : sorted)
         result.names.append(named->name);
 #else
+    Q_UNUSED(order);
     const QFileInfoList entries
         = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     result.names.reserve(entries.size());

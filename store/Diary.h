@@ -34,8 +34,10 @@ struct Listing
     Failure failure;
 };
 
-// Every file of the folder except hidden (leading full stop) and system files, in name order.
-Listing listFiles(const QString &folder);
+// Every file of the folder except hidden (leading full stop) and system files, in name order, or
+// in no order for a caller that puts them in its own.
+enum class ListingOrder { ByName, Unordered };
+Listing listFiles(const QString &folder, ListingOrder order = ListingOrder::ByName);
 // Whether the folder is there to be listed: what listFiles() would say, without the names.
 Listing checkFolder(const QString &folder);
 

@@ -1,0 +1,111 @@
+#include "shell/FileListBox.h"
+#include "store/Diary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace shell;
+
+namespace {
+
+// The order one comparison at a time gives: what sortListed() must match however it gets there.
+QStringList comparedOneByOne(QStringList names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return compareListed(a, b) < 0;
+    });
+    return names;
+}
+
+} // namespace
+
+class tst_listsort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sortAgreesWithTheComparison_data();
+    void sortAgreesWithTheComparison();
+    void sortAgreesOnManyMixedNames();
+    void unorderedListingHoldsTheSameNames();
+};
+
+void tst_listsort::sortAgreesWithTheComparison_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // Digits against the signs just below and above them ('/' and ':'), and against letters.
+    QTest::newRow("digits among signs") << QStringList{"a:", "a1", "a/", "a9", "a", "a0", "aa"};
+    QTest::newRow("zeros alone") << QStringList{"0", "00", "", "000x", "0x", "x0", "x00", "x"};
+    QTest::newRow("runs of equal value")
+        << QStringList{"1. x", "001. x", "01. x", "1000. x", "0999. x", "999. y"};
+    QTest::newRow("a run longer than any number")
+        << QStringList{"100000000000000000000000", "9", "99999999999999999999999", "x9"};
+    QTest::newRow("capitals and Cyrillic")
+        << QStringList{"Ёж", "ёж", "Яблоко", "яблоко", "арбуз", "ABC", "abc", "Abc", "_x", "Z"};
+    QTest::newRow("day files past 999") << QStringList{store::dayFileName(1000, "01.01.2015"),
+                                                       store::dayFileName(999, "31.12.2014"),
+                                                       store::dayFileName(100, "01.01.2012"),
+                                                       store::dayFileName(1001, "02.01.2015"),
+                                                       store::dayFileName(10, "01.01.2011")};
+    QTest::newRow("none") << QStringList();
+}
+
+void tst_listsort::sortAgreesWithTheComparison()
+{
+    QFETCH(QStringList, names);
+    const QStringList expected = comparedOneByOne(names);
+    QStringList sorted = names;
+    sortListed(sorted);
+    QCOMPARE(sorted, expected);
+    std::reverse(names.begin(), names.end());
+    sortListed(names);
+    QCOMPARE(names, expected);
+}
+
+void tst_listsort::sortAgreesOnManyMixedNames()
+{
+    // Short names of the characters where the order has its turns, so that most pairs meet.
+    const QString alphabet = QStringLiteral("0019aAzZ._ :/Яяё");
+    QRandomGenerator random(19);
+    QStringList names;
+    for (int n = 0; n < 4000; ++n) {
+        QString name;
+        for (int length = random.bounded(7); length > 0; --length)
+            name += alphabet.at(random.bounded(int(alphabet.size())));
+        names << name;
+    }
+    const QStringList expected = comparedOneByOne(names);
+    sortListed(names);
+    QCOMPARE(names, expected);
+}
+
+void tst_listsort::unorderedListingHoldsTheSameNames()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    for (const char *name : {"002. x", "1000. x", "B", "a", ".hidden", "Ёж"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("001. folder")));
+    const store::Listing byName = store::listFiles(dir.path());
+    store::Listing unordered = store::listFiles(dir.path(), store::ListingOrder::Unordered);
+    QVERIFY(byName.ok);
+    QVERIFY(unordered.ok);
+    QCOMPARE(byName.names.size(), 5);
+    sortListed(unordered.names);
+    QCOMPARE(unordered.names, comparedOneByOne(byName.names));
+
+    const store::Listing missing
+        = store::listFiles(dir.filePath(QStringLiteral("gone")), store::ListingOrder::Unordered);
+    QVERIFY(!missing.ok);
+    QVERIFY(missing.names.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_listsort)
+#include "tst_listsort.moc"
