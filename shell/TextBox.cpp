@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace shell {
 
@@ -46,6 +47,18 @@ qsizetype splitPoint(QStringView line, qsizetype from)
     return at;
 }
 
+// Whether a text holds a character the document reads as a break of its own: Text() would give
+// it back as CR LF, or not at all.
+bool holdsSeparators(QStringView text)
+{
+    bool found = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        found |= (u & 0xFFFE) == 0x2028 || (u & 0xFFFE) == 0xFDD0;
+    }
+    return found;
+}
+
 } // namespace
 
 TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
@@ -59,6 +72,7 @@ TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Tab goes on to the next control, as in every box of the screens; tabs in a text stay.
     setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_given.reset(); });
 }
 
 QList<int> TextBox::splitsInLines() const
@@ -75,6 +89,10 @@ QList<int> TextBox::splitsInLines() const
 
 QString TextBox::Text() const
 {
+    // Until the document changes, the text it was given is its text: a long day then goes on to
+    // the editor, or is saved unedited, without being written out again.
+    if (m_given)
+        return *m_given;
     // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
     // Every kind of line break becomes CR LF, in one pass: a long text has many. The separators
     // of a split line are no breaks and go.
@@ -110,29 +128,57 @@ void TextBox::setText(const QString &crLfText)
     // shows in a tenth of the time. Text() reads both as line breaks, so the text is the same.
     // A block that has grown long ends at the next line break, and a locked box splits a line
     // longer than that; such a line would otherwise be laid out whole before any of it shows.
+    // The converted text goes to the document a piece at a time through one small buffer: a
+    // whole second copy of a long day would cost as much in fresh memory as its conversion.
+    m_given.reset();
     const bool splitLines = isReadOnly();
     const QStringView from(crLfText);
-    QString text(from.size() + from.size() / shortestSplit + 1, Qt::Uninitialized);
-    QChar *out = text.data();
+    constexpr qsizetype pieceCharacters = 65536;
+    QString piece(std::min(from.size(), pieceCharacters), Qt::Uninitialized);
+    qsizetype used = 0;
+    qsizetype flushed = 0; // characters of the document's text before the piece
+    std::optional<QTextCursor> end;
+    const bool undo = document()->isUndoRedoEnabled();
+    const auto flush = [&] {
+        if (!end) {
+            setPlainText(piece.first(used));
+            end.emplace(document());
+            end->movePosition(QTextCursor::End);
+            // The rest goes in as a part of the same fresh text, and not as an edit.
+            document()->setUndoRedoEnabled(false);
+            end->beginEditBlock();
+        } else if (used > 0) {
+            end->insertText(QString::fromRawData(piece.constData(), used));
+        }
+        flushed += used;
+        used = 0;
+    };
+    const auto position = [&] { return flushed + used; };
+    const auto put = [&](const QChar *data, qsizetype length) {
+        while (length > 0) {
+            if (used == piece.size())
+                flush();
+            const qsizetype n = std::min(length, piece.size() - used);
+            std::memcpy(static_cast<void *>(piece.data() + used), data, size_t(n) * sizeof(QChar));
+            used += n;
+            data += n;
+            length -= n;
+        }
+    };
+    const auto putChar = [&](QChar c) { put(&c, 1); };
     qsizetype blockStart = 0;
-    QList<qsizetype> splits; // in text, where a block that goes on with a line starts
+    QList<qsizetype> splits; // in the document, where a block that goes on with a line starts
     const auto copy = [&](qsizetype start, qsizetype length) {
         while (splitLines && length > blockCharacters) {
             const qsizetype at = splitPoint(from, start);
-            std::memcpy(
-                static_cast<void *>(out), from.data() + start, size_t(at - start) * sizeof(QChar));
-            out += at - start;
-            *out++ = u'\n';
-            blockStart = out - text.constData();
+            put(from.data() + start, at - start);
+            putChar(u'\n');
+            blockStart = position();
             splits.append(blockStart);
             length -= at - start;
             start = at;
         }
-        // An empty text has no data at all, and memcpy() may not be handed a null pointer.
-        if (length > 0)
-            std::memcpy(
-                static_cast<void *>(out), from.data() + start, size_t(length) * sizeof(QChar));
-        out += length;
+        put(from.data() + start, length);
     };
     // A lone CR is a line break here too: left in, the document would read it and the LF of a
     // block's start behind it as one break, and the line it ends would be lost.
@@ -151,24 +197,33 @@ void TextBox::setText(const QString &crLfText)
     nextCr = from.indexOf(u'\r');
     int lines = 0;
     qsizetype start = 0;
+    bool onlyCrLf = true; // every line break a CR LF, as Text() gives them
     for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
         copy(start, at - start);
-        if (++lines % 64 == 0 || (out - text.constData()) - blockStart >= blockCharacters) {
-            *out++ = u'\n';
-            blockStart = out - text.constData();
+        if (++lines % 64 == 0 || position() - blockStart >= blockCharacters) {
+            putChar(u'\n');
+            blockStart = position();
         } else {
-            *out++ = QChar::LineSeparator;
+            putChar(QChar::LineSeparator);
         }
-        start
-            = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n' ? at + 2 : at + 1;
+        const bool crLf = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n';
+        onlyCrLf = onlyCrLf && crLf;
+        start = crLf ? at + 2 : at + 1;
     }
     copy(start, from.size() - start);
-    text.truncate(out - text.constData());
-    setPlainText(text);
-
+    if (!end) {
+        setPlainText(piece.first(used));
+    } else {
+        flush();
+        end->endEditBlock();
+        document()->setUndoRedoEnabled(undo);
+        document()->setModified(false);
+    }
     m_splitLines = !splits.isEmpty();
     for (const qsizetype at : std::as_const(splits))
         document()->findBlock(int(at)).setUserState(goesOnWithLine);
+    if (onlyCrLf && !holdsSeparators(from))
+        m_given = crLfText;
 }
 
 void TextBox::setCentred(bool centred)
