@@ -11,8 +11,13 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace shell {
 
@@ -58,6 +63,128 @@ bool holdsSeparators(QStringView text)
     }
     return found;
 }
+
+// The document's text of a text: CR LF, lone CR and lone LF become one break each, every 64th
+// of them a block's end and the others line separators, and a locked box's long lines are split.
+// It comes in pieces of at most pieceCharacters, at least one, handed to the given function.
+constexpr qsizetype pieceCharacters = 65536;
+
+struct Conversion
+{
+    QList<qsizetype> splits; // in the document, where a block that goes on with a line starts
+    bool asGiven = true;     // Text() gives back the very text converted
+};
+
+Conversion convert(QStringView from, bool splitLines, const std::function<void(QString &&)> &take)
+{
+    Conversion result;
+    QString piece(std::min(from.size(), pieceCharacters), Qt::Uninitialized);
+    qsizetype used = 0;
+    qsizetype taken = 0; // characters handed on before the piece
+    const auto position = [&] { return taken + used; };
+    const auto put = [&](const QChar *data, qsizetype length) {
+        while (length > 0) {
+            if (used == piece.size()) {
+                take(std::move(piece));
+                taken += used;
+                used = 0;
+                piece = QString(pieceCharacters, Qt::Uninitialized);
+            }
+            const qsizetype n = std::min(length, piece.size() - used);
+            std::memcpy(static_cast<void *>(piece.data() + used), data, size_t(n) * sizeof(QChar));
+            used += n;
+            data += n;
+            length -= n;
+        }
+    };
+    const auto putChar = [&](QChar c) { put(&c, 1); };
+    qsizetype blockStart = 0;
+    const auto copy = [&](qsizetype start, qsizetype length) {
+        while (splitLines && length > blockCharacters) {
+            const qsizetype at = splitPoint(from, start);
+            put(from.data() + start, at - start);
+            putChar(u'\n');
+            blockStart = position();
+            result.splits.append(blockStart);
+            length -= at - start;
+            start = at;
+        }
+        put(from.data() + start, length);
+    };
+    // A lone CR is a line break here too: left in, the document would read it and the LF of a
+    // block's start behind it as one break, and the line it ends would be lost.
+    qsizetype nextLf = -1;
+    qsizetype nextCr = -1;
+    const auto nextBreak = [&](qsizetype start) {
+        if (nextLf >= 0 && nextLf < start)
+            nextLf = from.indexOf(u'\n', start);
+        if (nextCr >= 0 && nextCr < start)
+            nextCr = from.indexOf(u'\r', start);
+        if (nextLf < 0 || nextCr < 0)
+            return nextLf < 0 ? nextCr : nextLf;
+        return std::min(nextLf, nextCr);
+    };
+    nextLf = from.indexOf(u'\n');
+    nextCr = from.indexOf(u'\r');
+    int lines = 0;
+    qsizetype start = 0;
+    for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
+        copy(start, at - start);
+        if (++lines % 64 == 0 || position() - blockStart >= blockCharacters) {
+            putChar(u'\n');
+            blockStart = position();
+        } else {
+            putChar(QChar::LineSeparator);
+        }
+        const bool crLf = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n';
+        result.asGiven = result.asGiven && crLf;
+        start = crLf ? at + 2 : at + 1;
+    }
+    copy(start, from.size() - start);
+    piece.truncate(used);
+    take(std::move(piece));
+    result.asGiven = result.asGiven && !holdsSeparators(from);
+    return result;
+}
+
+// Pieces handed from the thread that converts them to the one that puts them in the document.
+class Pieces
+{
+public:
+    void put(QString &&piece)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_pieces.push_back(std::move(piece));
+        }
+        m_ready.notify_one();
+    }
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_ready.notify_one();
+    }
+    // The next piece, or none when all have come.
+    std::optional<QString> next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_pieces.empty() || m_finished; });
+        if (m_pieces.empty())
+            return std::nullopt;
+        QString piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        return piece;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<QString> m_pieces;
+    bool m_finished = false;
+};
 
 } // namespace
 
@@ -128,101 +255,50 @@ void TextBox::setText(const QString &crLfText)
     // shows in a tenth of the time. Text() reads both as line breaks, so the text is the same.
     // A block that has grown long ends at the next line break, and a locked box splits a line
     // longer than that; such a line would otherwise be laid out whole before any of it shows.
-    // The converted text goes to the document a piece at a time through one small buffer: a
-    // whole second copy of a long day would cost as much in fresh memory as its conversion.
+    // The document takes the converted text a piece at a time, so that no whole second copy of
+    // a long day is made; a long text is converted in a thread of its own meanwhile.
     m_given.reset();
-    const bool splitLines = isReadOnly();
-    const QStringView from(crLfText);
-    constexpr qsizetype pieceCharacters = 65536;
-    QString piece(std::min(from.size(), pieceCharacters), Qt::Uninitialized);
-    qsizetype used = 0;
-    qsizetype flushed = 0; // characters of the document's text before the piece
+    Pieces pieces;
+    Conversion conversion;
+    const auto run = [&] {
+        conversion = convert(
+            crLfText, isReadOnly(), [&](QString &&piece) { pieces.put(std::move(piece)); });
+        pieces.finish();
+    };
+    std::thread converter;
+    if (crLfText.size() > 4 * pieceCharacters)
+        converter = std::thread(run);
+    else
+        run();
     std::optional<QTextCursor> end;
     const bool undo = document()->isUndoRedoEnabled();
-    const auto flush = [&] {
+    bool first = true;
+    while (std::optional<QString> piece = pieces.next()) {
+        if (first) {
+            setPlainText(*piece);
+            first = false;
+            continue;
+        }
         if (!end) {
-            setPlainText(piece.first(used));
             end.emplace(document());
             end->movePosition(QTextCursor::End);
             // The rest goes in as a part of the same fresh text, and not as an edit.
             document()->setUndoRedoEnabled(false);
             end->beginEditBlock();
-        } else if (used > 0) {
-            end->insertText(QString::fromRawData(piece.constData(), used));
         }
-        flushed += used;
-        used = 0;
-    };
-    const auto position = [&] { return flushed + used; };
-    const auto put = [&](const QChar *data, qsizetype length) {
-        while (length > 0) {
-            if (used == piece.size())
-                flush();
-            const qsizetype n = std::min(length, piece.size() - used);
-            std::memcpy(static_cast<void *>(piece.data() + used), data, size_t(n) * sizeof(QChar));
-            used += n;
-            data += n;
-            length -= n;
-        }
-    };
-    const auto putChar = [&](QChar c) { put(&c, 1); };
-    qsizetype blockStart = 0;
-    QList<qsizetype> splits; // in the document, where a block that goes on with a line starts
-    const auto copy = [&](qsizetype start, qsizetype length) {
-        while (splitLines && length > blockCharacters) {
-            const qsizetype at = splitPoint(from, start);
-            put(from.data() + start, at - start);
-            putChar(u'\n');
-            blockStart = position();
-            splits.append(blockStart);
-            length -= at - start;
-            start = at;
-        }
-        put(from.data() + start, length);
-    };
-    // A lone CR is a line break here too: left in, the document would read it and the LF of a
-    // block's start behind it as one break, and the line it ends would be lost.
-    qsizetype nextLf = -1;
-    qsizetype nextCr = -1;
-    const auto nextBreak = [&](qsizetype start) {
-        if (nextLf >= 0 && nextLf < start)
-            nextLf = from.indexOf(u'\n', start);
-        if (nextCr >= 0 && nextCr < start)
-            nextCr = from.indexOf(u'\r', start);
-        if (nextLf < 0 || nextCr < 0)
-            return nextLf < 0 ? nextCr : nextLf;
-        return std::min(nextLf, nextCr);
-    };
-    nextLf = from.indexOf(u'\n');
-    nextCr = from.indexOf(u'\r');
-    int lines = 0;
-    qsizetype start = 0;
-    bool onlyCrLf = true; // every line break a CR LF, as Text() gives them
-    for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
-        copy(start, at - start);
-        if (++lines % 64 == 0 || position() - blockStart >= blockCharacters) {
-            putChar(u'\n');
-            blockStart = position();
-        } else {
-            putChar(QChar::LineSeparator);
-        }
-        const bool crLf = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n';
-        onlyCrLf = onlyCrLf && crLf;
-        start = crLf ? at + 2 : at + 1;
+        end->insertText(*piece);
     }
-    copy(start, from.size() - start);
-    if (!end) {
-        setPlainText(piece.first(used));
-    } else {
-        flush();
+    if (converter.joinable())
+        converter.join();
+    if (end) {
         end->endEditBlock();
         document()->setUndoRedoEnabled(undo);
         document()->setModified(false);
     }
-    m_splitLines = !splits.isEmpty();
-    for (const qsizetype at : std::as_const(splits))
+    m_splitLines = !conversion.splits.isEmpty();
+    for (const qsizetype at : std::as_const(conversion.splits))
         document()->findBlock(int(at)).setUserState(goesOnWithLine);
-    if (onlyCrLf && !holdsSeparators(from))
+    if (conversion.asGiven)
         m_given = crLfText;
 }
 
