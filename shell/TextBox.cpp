@@ -66,7 +66,8 @@ bool holdsSeparators(QStringView text)
 
 // The document's text of a text: CR LF, lone CR and lone LF become one break each, every 64th
 // of them a block's end and the others line separators, and a locked box's long lines are split.
-// It comes in pieces of at most pieceCharacters, at least one, handed to the given function.
+// It comes in pieces, at least one, each ending with a block once it holds pieceCharacters,
+// handed to the given function.
 constexpr qsizetype pieceCharacters = 65536;
 
 struct Conversion
@@ -83,28 +84,34 @@ Conversion convert(QStringView from, bool splitLines, const std::function<void(Q
     qsizetype taken = 0; // characters handed on before the piece
     const auto position = [&] { return taken + used; };
     const auto put = [&](const QChar *data, qsizetype length) {
-        while (length > 0) {
-            if (used == piece.size()) {
-                take(std::move(piece));
-                taken += used;
-                used = 0;
-                piece = QString(pieceCharacters, Qt::Uninitialized);
-            }
-            const qsizetype n = std::min(length, piece.size() - used);
-            std::memcpy(static_cast<void *>(piece.data() + used), data, size_t(n) * sizeof(QChar));
-            used += n;
-            data += n;
-            length -= n;
-        }
+        if (used + length > piece.size())
+            piece.resize(std::max(piece.size() * 2, used + length));
+        if (length > 0)
+            std::memcpy(
+                static_cast<void *>(piece.data() + used), data, size_t(length) * sizeof(QChar));
+        used += length;
     };
     const auto putChar = [&](QChar c) { put(&c, 1); };
+    // A piece ends with a block: the block the document lays out first, as soon as it has the
+    // first piece, is then laid out once.
     qsizetype blockStart = 0;
+    const auto endBlock = [&] {
+        putChar(u'\n');
+        blockStart = position();
+        if (used >= pieceCharacters) {
+            piece.truncate(used);
+            take(std::move(piece));
+            taken += used;
+            used = 0;
+            // Room for the block that goes over pieceCharacters.
+            piece = QString(2 * pieceCharacters, Qt::Uninitialized);
+        }
+    };
     const auto copy = [&](qsizetype start, qsizetype length) {
         while (splitLines && length > blockCharacters) {
             const qsizetype at = splitPoint(from, start);
             put(from.data() + start, at - start);
-            putChar(u'\n');
-            blockStart = position();
+            endBlock();
             result.splits.append(blockStart);
             length -= at - start;
             start = at;
@@ -130,12 +137,10 @@ Conversion convert(QStringView from, bool splitLines, const std::function<void(Q
     qsizetype start = 0;
     for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
         copy(start, at - start);
-        if (++lines % 64 == 0 || position() - blockStart >= blockCharacters) {
-            putChar(u'\n');
-            blockStart = position();
-        } else {
+        if (++lines % 64 == 0 || position() - blockStart >= blockCharacters)
+            endBlock();
+        else
             putChar(QChar::LineSeparator);
-        }
         const bool crLf = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n';
         result.asGiven = result.asGiven && crLf;
         start = crLf ? at + 2 : at + 1;
