@@ -11,7 +11,13 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace shell {
 
@@ -46,6 +52,145 @@ qsizetype splitPoint(QStringView line, qsizetype from)
     return at;
 }
 
+// Whether a text holds a character the document reads as a break of its own: Text() would give
+// it back as CR LF, or not at all.
+bool holdsSeparators(QStringView text)
+{
+    bool found = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        found |= (u & 0xFFFE) == 0x2028 || (u & 0xFFFE) == 0xFDD0;
+    }
+    return found;
+}
+
+// The document's text of a text: CR LF, lone CR and lone LF become one break each, every 64th
+// of them a block's end and the others line separators, and a locked box's long lines are split.
+// It comes in pieces, at least one, each ending with a block once it holds pieceCharacters,
+// handed to the given function.
+constexpr qsizetype pieceCharacters = 65536;
+
+struct Conversion
+{
+    QList<qsizetype> splits; // in the document, where a block that goes on with a line starts
+    bool asGiven = true;     // Text() gives back the very text converted
+};
+
+Conversion convert(QStringView from, bool splitLines, const std::function<void(QString &&)> &take)
+{
+    Conversion result;
+    QString piece(std::min(from.size(), pieceCharacters), Qt::Uninitialized);
+    qsizetype used = 0;
+    qsizetype taken = 0; // characters handed on before the piece
+    const auto position = [&] { return taken + used; };
+    const auto put = [&](const QChar *data, qsizetype length) {
+        if (used + length > piece.size())
+            piece.resize(std::max(piece.size() * 2, used + length));
+        if (length > 0)
+            std::memcpy(
+                static_cast<void *>(piece.data() + used), data, size_t(length) * sizeof(QChar));
+        used += length;
+    };
+    const auto putChar = [&](QChar c) { put(&c, 1); };
+    // A piece ends with a block: the block the document lays out first, as soon as it has the
+    // first piece, is then laid out once.
+    qsizetype blockStart = 0;
+    const auto endBlock = [&] {
+        putChar(u'\n');
+        blockStart = position();
+        if (used >= pieceCharacters) {
+            piece.truncate(used);
+            take(std::move(piece));
+            taken += used;
+            used = 0;
+            // Room for the block that goes over pieceCharacters.
+            piece = QString(2 * pieceCharacters, Qt::Uninitialized);
+        }
+    };
+    const auto copy = [&](qsizetype start, qsizetype length) {
+        while (splitLines && length > blockCharacters) {
+            const qsizetype at = splitPoint(from, start);
+            put(from.data() + start, at - start);
+            endBlock();
+            result.splits.append(blockStart);
+            length -= at - start;
+            start = at;
+        }
+        put(from.data() + start, length);
+    };
+    // A lone CR is a line break here too: left in, the document would read it and the LF of a
+    // block's start behind it as one break, and the line it ends would be lost.
+    qsizetype nextLf = -1;
+    qsizetype nextCr = -1;
+    const auto nextBreak = [&](qsizetype start) {
+        if (nextLf >= 0 && nextLf < start)
+            nextLf = from.indexOf(u'\n', start);
+        if (nextCr >= 0 && nextCr < start)
+            nextCr = from.indexOf(u'\r', start);
+        if (nextLf < 0 || nextCr < 0)
+            return nextLf < 0 ? nextCr : nextLf;
+        return std::min(nextLf, nextCr);
+    };
+    nextLf = from.indexOf(u'\n');
+    nextCr = from.indexOf(u'\r');
+    int lines = 0;
+    qsizetype start = 0;
+    for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
+        copy(start, at - start);
+        if (++lines % 64 == 0 || position() - blockStart >= blockCharacters)
+            endBlock();
+        else
+            putChar(QChar::LineSeparator);
+        const bool crLf = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n';
+        result.asGiven = result.asGiven && crLf;
+        start = crLf ? at + 2 : at + 1;
+    }
+    copy(start, from.size() - start);
+    piece.truncate(used);
+    take(std::move(piece));
+    result.asGiven = result.asGiven && !holdsSeparators(from);
+    return result;
+}
+
+// Pieces handed from the thread that converts them to the one that puts them in the document.
+class Pieces
+{
+public:
+    void put(QString &&piece)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_pieces.push_back(std::move(piece));
+        }
+        m_ready.notify_one();
+    }
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_ready.notify_one();
+    }
+    // The next piece, or none when all have come.
+    std::optional<QString> next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_pieces.empty() || m_finished; });
+        if (m_pieces.empty())
+            return std::nullopt;
+        QString piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        return piece;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<QString> m_pieces;
+    bool m_finished = false;
+};
+
 } // namespace
 
 TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
@@ -59,6 +204,7 @@ TextBox::TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Tab goes on to the next control, as in every box of the screens; tabs in a text stay.
     setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_given.reset(); });
 }
 
 QList<int> TextBox::splitsInLines() const
@@ -75,6 +221,10 @@ QList<int> TextBox::splitsInLines() const
 
 QString TextBox::Text() const
 {
+    // Until the document changes, the text it was given is its text: a long day then goes on to
+    // the editor, or is saved unedited, without being written out again.
+    if (m_given)
+        return *m_given;
     // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
     // Every kind of line break becomes CR LF, in one pass: a long text has many. The separators
     // of a split line are no breaks and go.
@@ -110,65 +260,51 @@ void TextBox::setText(const QString &crLfText)
     // shows in a tenth of the time. Text() reads both as line breaks, so the text is the same.
     // A block that has grown long ends at the next line break, and a locked box splits a line
     // longer than that; such a line would otherwise be laid out whole before any of it shows.
-    const bool splitLines = isReadOnly();
-    const QStringView from(crLfText);
-    QString text(from.size() + from.size() / shortestSplit + 1, Qt::Uninitialized);
-    QChar *out = text.data();
-    qsizetype blockStart = 0;
-    QList<qsizetype> splits; // in text, where a block that goes on with a line starts
-    const auto copy = [&](qsizetype start, qsizetype length) {
-        while (splitLines && length > blockCharacters) {
-            const qsizetype at = splitPoint(from, start);
-            std::memcpy(
-                static_cast<void *>(out), from.data() + start, size_t(at - start) * sizeof(QChar));
-            out += at - start;
-            *out++ = u'\n';
-            blockStart = out - text.constData();
-            splits.append(blockStart);
-            length -= at - start;
-            start = at;
-        }
-        // An empty text has no data at all, and memcpy() may not be handed a null pointer.
-        if (length > 0)
-            std::memcpy(
-                static_cast<void *>(out), from.data() + start, size_t(length) * sizeof(QChar));
-        out += length;
+    // The document takes the converted text a piece at a time, so that no whole second copy of
+    // a long day is made; a long text is converted in a thread of its own meanwhile.
+    m_given.reset();
+    Pieces pieces;
+    Conversion conversion;
+    const auto run = [&] {
+        conversion = convert(
+            crLfText, isReadOnly(), [&](QString &&piece) { pieces.put(std::move(piece)); });
+        pieces.finish();
     };
-    // A lone CR is a line break here too: left in, the document would read it and the LF of a
-    // block's start behind it as one break, and the line it ends would be lost.
-    qsizetype nextLf = -1;
-    qsizetype nextCr = -1;
-    const auto nextBreak = [&](qsizetype start) {
-        if (nextLf >= 0 && nextLf < start)
-            nextLf = from.indexOf(u'\n', start);
-        if (nextCr >= 0 && nextCr < start)
-            nextCr = from.indexOf(u'\r', start);
-        if (nextLf < 0 || nextCr < 0)
-            return nextLf < 0 ? nextCr : nextLf;
-        return std::min(nextLf, nextCr);
-    };
-    nextLf = from.indexOf(u'\n');
-    nextCr = from.indexOf(u'\r');
-    int lines = 0;
-    qsizetype start = 0;
-    for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
-        copy(start, at - start);
-        if (++lines % 64 == 0 || (out - text.constData()) - blockStart >= blockCharacters) {
-            *out++ = u'\n';
-            blockStart = out - text.constData();
-        } else {
-            *out++ = QChar::LineSeparator;
+    std::thread converter;
+    if (crLfText.size() > 4 * pieceCharacters)
+        converter = std::thread(run);
+    else
+        run();
+    std::optional<QTextCursor> end;
+    const bool undo = document()->isUndoRedoEnabled();
+    bool first = true;
+    while (std::optional<QString> piece = pieces.next()) {
+        if (first) {
+            setPlainText(*piece);
+            first = false;
+            continue;
         }
-        start
-            = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n' ? at + 2 : at + 1;
+        if (!end) {
+            end.emplace(document());
+            end->movePosition(QTextCursor::End);
+            // The rest goes in as a part of the same fresh text, and not as an edit.
+            document()->setUndoRedoEnabled(false);
+            end->beginEditBlock();
+        }
+        end->insertText(*piece);
     }
-    copy(start, from.size() - start);
-    text.truncate(out - text.constData());
-    setPlainText(text);
-
-    m_splitLines = !splits.isEmpty();
-    for (const qsizetype at : std::as_const(splits))
+    if (converter.joinable())
+        converter.join();
+    if (end) {
+        end->endEditBlock();
+        document()->setUndoRedoEnabled(undo);
+        document()->setModified(false);
+    }
+    m_splitLines = !conversion.splits.isEmpty();
+    for (const qsizetype at : std::as_const(conversion.splits))
         document()->findBlock(int(at)).setUserState(goesOnWithLine);
+    if (conversion.asGiven)
+        m_given = crLfText;
 }
 
 void TextBox::setCentred(bool centred)

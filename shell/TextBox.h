@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <optional>
+
 namespace shell {
 
 // A multi-line text box. Text() and setText() speak the files' CR LF; the box itself keeps "\n".
@@ -39,6 +41,8 @@ private:
     int inDocument(qsizetype offset) const;
 
     bool m_splitLines = false;
+    // The text last given to setText(), while the document still holds just that.
+    std::optional<QString> m_given;
 };
 
 } // namespace shell

@@ -1,0 +1,98 @@
+#include "shell/TextBox.h"
+#include "store/Files.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace shell;
+
+namespace {
+
+// Lines of a day, with CR LF or with some other breaks, long enough to reach the document in many
+// pieces.
+QString dayText(const QString &lineBreak)
+{
+    return (QStringLiteral("Сегодня утром шёл дождь, а к обеду выглянуло солнце.\r\n")
+            + QStringLiteral("[12:30:00]") + lineBreak)
+        .repeated(20000);
+}
+
+} // namespace
+
+class tst_textboxlong : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void longTextOpensAsGiven_data();
+    void longTextOpensAsGiven();
+    void editsOfALongTextComeBack();
+};
+
+void tst_textboxlong::longTextOpensAsGiven_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("expected");
+    const QString crLf = dayText(QStringLiteral("\r\n"));
+    const QString mixed = dayText(QStringLiteral("\n")) + QStringLiteral("\r\rend");
+    const QString oneLine = QStringLiteral("слово ").repeated(200000);
+    QTest::newRow("CR LF, editable") << crLf << false << crLf;
+    QTest::newRow("CR LF, locked") << crLf << true << crLf;
+    QTest::newRow("lone LF and CR, editable") << mixed << false << store::crLfBreaks(mixed);
+    QTest::newRow("lone LF and CR, locked") << mixed << true << store::crLfBreaks(mixed);
+    QTest::newRow("one long line, locked") << oneLine << true << oneLine;
+    // A separator the document reads as a line break comes back as one.
+    QTest::newRow("a no-break space and a line separator, editable")
+        << crLf + QChar(QChar::Nbsp) + QChar(QChar::LineSeparator) << false
+        << crLf + QChar(QChar::Nbsp) + QStringLiteral("\r\n");
+}
+
+// A long text comes back with its line breaks as CR LF, opens at its start, and is no edit of its
+// own: it is not modified and cannot be undone.
+void tst_textboxlong::longTextOpensAsGiven()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, locked);
+    QFETCH(QString, expected);
+    TextBox box(nullptr, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    box.resize(305, 369);
+    box.setLocked(locked);
+    box.setText(QStringLiteral("earlier\r\n"));
+    box.setText(text);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.Text(), expected);
+    QCOMPARE(box.textCursor().position(), 0);
+    QCOMPARE(box.verticalScrollBar()->value(), 0);
+    QVERIFY(!box.document()->isModified());
+    QVERIFY(!box.document()->isUndoAvailable());
+    box.document()->undo();
+    QCOMPARE(box.Text(), expected);
+}
+
+// What the user types in a long text is in it, and all undone the text is as it was given.
+void tst_textboxlong::editsOfALongTextComeBack()
+{
+    const QString text = dayText(QStringLiteral("\r\n"));
+    TextBox box(nullptr, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    box.setText(text);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    QTest::keyClicks(&box, QStringLiteral("X"));
+    QCOMPARE(box.Text(), QStringLiteral("X") + text);
+    QVERIFY(box.document()->isModified());
+    box.moveCursor(QTextCursor::End);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.Text(), QStringLiteral("X") + text + QStringLiteral("\r\n"));
+    while (box.document()->isUndoAvailable())
+        box.document()->undo();
+    QCOMPARE(box.Text(), text);
+    QVERIFY(!box.document()->isModified());
+}
+
+QTEST_MAIN(tst_textboxlong)
+#include "tst_textboxlong.moc"
