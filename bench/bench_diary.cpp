@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -76,16 +77,17 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// A program folder whose archive holds day files 1 to count, one day each, made once per run.
-QString diaryOf(int count)
+// A program folder whose archive holds day files 1 to count, one day each, of about dayBytes
+// bytes, made once per run and size.
+QString diaryOf(int count, int dayBytes = 600)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
-    auto &dir = made[count];
+    static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> made;
+    auto &dir = made[{count, dayBytes}];
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         QDir(dir->path()).mkpath(QStringLiteral("date/notes/archive"));
         const QString archive = dir->filePath(QStringLiteral("date/notes/archive/"));
-        const QByteArray day = diaryText(600);
+        const QByteArray day = diaryText(dayBytes);
         const QDate first(2012, 4, 2);
         for (int n = 1; n <= count; ++n) {
             const QString date
@@ -96,24 +98,10 @@ QString diaryOf(int count)
     return dir->path();
 }
 
-// Day files 1 to count of 2 KB each, made once per run: ten and a hundred years of writing.
+// Day files 1 to count of 2 KB each: ten and a hundred years of writing.
 QString diaryOf2K(int count)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
-    auto &dir = made[count];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        QDir(dir->path()).mkpath(QStringLiteral("date/notes/archive"));
-        const QString archive = dir->filePath(QStringLiteral("date/notes/archive/"));
-        const QByteArray day = diaryText(2048);
-        const QDate first(2012, 4, 2);
-        for (int n = 1; n <= count; ++n) {
-            const QString date
-                = first.addDays(n - count - 1).toString(QStringLiteral("dd.MM.yyyy"));
-            writeFile(archive + store::dayFileName(n, date), day);
-        }
-    }
-    return dir->path();
+    return diaryOf(count, 2048);
 }
 
 // A program folder with one day file of the given size, written today.
