@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "PasswdProgram.h"
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
@@ -44,31 +45,6 @@ const QByteArray settings = "; the installation's settings\n"
                             "\n"
                             "[other]\n"
                             "hash=kept\n";
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The program with input on a pipe, as a script runs it.
-Run runPasswd(const QStringList &arguments,
-              const QByteArray &input,
-              const QString &program = QStringLiteral(LUMIDARY_PASSWD))
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(),
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 struct TerminalRun
 {

@@ -1,3 +1,4 @@
+#include "PasswdProgram.h"
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
@@ -98,28 +99,6 @@ public:
 private:
     HANDLE m_handle;
 };
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runPasswd(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(LUMIDARY_PASSWD), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(),
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // The password program in a console of its own whose input code page is codePage, with input on
 // a pipe as cmd gives it: "echo ... | lumidary-passwd.exe". The input is written only once the
