@@ -19,6 +19,13 @@ using namespace shell;
 addnote::addnote(Shell &shell)
     : Screen(shell, ScreenName::addnote)
 {
+    // Counting the day files reads the whole archive, which takes as long as building and drawing
+    // this screen: it runs beside them.
+    m_counting = std::make_unique<store::Worker<Counted>>([appPath = platform::AppPath()] {
+        const QString folder = store::archiveFolder(appPath);
+        return Counted{folder, store::countFiles(folder)};
+    });
+
     setDesign(QStringLiteral("Lumidary. Добавление записи в ежедневник."), 5775, 5760, 3795, 2790);
 
     Label3 = new QLabel(QStringLiteral("Здравствуй. "), this);
@@ -73,8 +80,8 @@ void addnote::setUpAccess()
 
 void addnote::Form_Load()
 {
-    // Counting the day files reads the whole archive, which takes longer than drawing this
-    // screen: the greeting follows the first frame, or comes at once when a save needs it.
+    // The greeting waits for the count: it follows the first frame, or comes at once when a save
+    // needs it.
     afterFirstFrame([this] { prepare(); });
 }
 
@@ -87,8 +94,10 @@ bool addnote::hasUnsavedText() const
 void addnote::prepare()
 {
     // The count of the reader's list, by the list's own rules, without building the reader.
-    m_folder = store::archiveFolder(platform::AppPath());
-    const store::Count count = store::countFiles(m_folder);
+    const Counted counted = m_counting->take();
+    m_counting.reset();
+    m_folder = counted.folder;
+    const store::Count &count = counted.count;
     if (!count.ok) {
         shell().Fail(readFailureText(count.failure));
         return;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "shell/Screen.h"
+#include "store/Count.h"
+#include "store/Worker.h"
+
+#include <memory>
 
 class QLabel;
 class QTimer;
@@ -35,6 +39,14 @@ private:
     shell::TextBox *Text1;
     shell::MenuLabels *Label1;
     QTimer *Timer1;
+
+    struct Counted
+    {
+        QString folder;
+        store::Count count;
+    };
+    // Started as the screen is built and taken after its first frame.
+    std::unique_ptr<store::Worker<Counted>> m_counting;
 
     // Fixed when the screen opens, so an entry saved after midnight still goes into the day it was
     // begun on.

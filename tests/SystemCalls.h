@@ -6,6 +6,8 @@
 // Qt's calls too): include this in one file of a program only. Disarmed, every call goes straight
 // to the C library.
 
+#include "store/Worker.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -14,13 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -39,26 +41,31 @@ struct Plan
     std::string path; // when given, only calls on that path (or folder being read) count
 };
 
+// The store's worker threads make calls while the planning thread goes on: the tables below are
+// taken under this lock, from any thread.
+inline std::mutex guard;
 inline std::vector<Plan> plans;
-inline int stagingFd = -1; // the file a save is writing, once mkostemp made it
-inline int failed = 0;     // calls failed so far
+inline std::atomic<int> stagingFd{-1}; // the file a save is writing, once mkostemp made it
+inline int failed = 0;                 // calls failed so far
 inline bool recording = false;
 inline std::vector<std::string> recorded;    // every call seen while recording, in order
 inline std::map<DIR *, std::string> folders; // the path of each folder being read
-// Only the thread that made the plans is counted: Qt's own threads may open and read files
-// meanwhile.
-inline std::atomic<pthread_t> planner{pthread_self()};
+// Only the thread that made the plans is counted, with the store's workers it started: Qt's own
+// threads may open and read files meanwhile.
+inline std::atomic<Qt::HANDLE> planner{store::startingThread()};
 
 // One plan alone, on the file being written where the call takes a descriptor.
 inline void killAt(const char *call, int skip = 0)
 {
-    planner = pthread_self();
+    const std::lock_guard<std::mutex> lock(guard);
+    planner = store::startingThread();
     plans = {{call, skip, true, 0, false, false, {}}};
 }
 
 inline void failAt(const char *call, int error, int skip = 0)
 {
-    planner = pthread_self();
+    const std::lock_guard<std::mutex> lock(guard);
+    planner = store::startingThread();
     plans = {{call, skip, false, error, false, false, {}}};
 }
 
@@ -66,31 +73,36 @@ inline void failAt(const char *call, int error, int skip = 0)
 // the skip-th call (from 0) fails.
 inline void alsoFail(const char *call, int error, int skip = 0)
 {
-    planner = pthread_self();
+    const std::lock_guard<std::mutex> lock(guard);
+    planner = store::startingThread();
     plans.push_back({call, skip, false, error, true, false, {}});
 }
 
 // The same, for the calls on one path alone (a folder, for readdir).
 inline void alsoFailOn(const char *call, const std::string &path, int error, int skip = 0)
 {
-    planner = pthread_self();
+    const std::lock_guard<std::mutex> lock(guard);
+    planner = store::startingThread();
     plans.push_back({call, skip, false, error, true, false, path});
 }
 
 inline void disarm()
 {
+    const std::lock_guard<std::mutex> lock(guard);
     plans.clear();
 }
 
 inline void startRecording()
 {
-    planner = pthread_self();
+    const std::lock_guard<std::mutex> lock(guard);
+    planner = store::startingThread();
     recorded.clear();
     recording = true;
 }
 
 inline std::vector<std::string> stopRecording()
 {
+    const std::lock_guard<std::mutex> lock(guard);
     recording = false;
     return recorded;
 }
@@ -99,7 +111,10 @@ inline std::vector<std::string> stopRecording()
 // whether the call is made on the file being written (always true for calls without a file).
 inline bool strikes(const char *call, bool onStaging = true, const char *path = nullptr)
 {
-    if (!pthread_equal(pthread_self(), planner.load()) || (plans.empty() && !recording))
+    if (store::startingThread() != planner.load())
+        return false;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (plans.empty() && !recording)
         return false;
     if (recording)
         recorded.emplace_back(call);
@@ -343,15 +358,20 @@ extern "C" DIR *opendir(const char *path)
     if (syscalls::strikes("opendir", false, path))
         return nullptr;
     DIR *folder = real(path);
-    if (folder)
+    if (folder) {
+        const std::lock_guard<std::mutex> lock(syscalls::guard);
         syscalls::folders[folder] = path;
+    }
     return folder;
 }
 
 extern "C" int closedir(DIR *folder)
 {
     static const auto real = syscalls::next<int (*)(DIR *)>("closedir");
-    syscalls::folders.erase(folder);
+    {
+        const std::lock_guard<std::mutex> lock(syscalls::guard);
+        syscalls::folders.erase(folder);
+    }
     return real(folder);
 }
 
@@ -359,9 +379,14 @@ extern "C" int closedir(DIR *folder)
 extern "C" struct dirent *readdir(DIR *folder)
 {
     static const auto real = syscalls::next<struct dirent *(*)(DIR *)>("readdir");
-    const auto known = syscalls::folders.find(folder);
-    if (syscalls::strikes(
-            "readdir", false, known == syscalls::folders.end() ? nullptr : known->second.c_str()))
+    std::string path;
+    {
+        const std::lock_guard<std::mutex> lock(syscalls::guard);
+        const auto known = syscalls::folders.find(folder);
+        if (known != syscalls::folders.end())
+            path = known->second;
+    }
+    if (syscalls::strikes("readdir", false, path.empty() ? nullptr : path.c_str()))
         return nullptr;
     return real(folder);
 }
