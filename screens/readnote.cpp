@@ -41,6 +41,9 @@ readnote::readnote(Shell &shell)
         [this] { File1_Click(); },
         [this](const store::Failure &failure) { this->shell().Fail(readFailureText(failure)); });
     place(File1, 120, 240, 1455, 4575);
+    // Ten years of day files take about as long to read as the rest of the screen takes to build
+    // and draw: the list reads them meanwhile.
+    m_bound = File1->setPath(store::archiveFolder(platform::AppPath()));
 
     Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     Text1->setCentred(true);
@@ -109,12 +112,10 @@ void readnote::setUpAccess()
 
 void readnote::Form_Load()
 {
-    const store::Listing listing = File1->setPath(store::archiveFolder(platform::AppPath()));
-    if (!listing.ok) {
-        shell().Fail(readFailureText(listing.failure));
+    if (!m_bound.ok) {
+        shell().Fail(readFailureText(m_bound.failure));
         return;
     }
-    // Ten years of day files take longer to read than the whole screen takes to draw.
     afterFirstFrame([this] { File1->fill(); });
 }
 

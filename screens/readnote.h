@@ -2,6 +2,7 @@
 
 #include "shell/Controls.h"
 #include "shell/Screen.h"
+#include "store/Diary.h"
 
 #include <atomic>
 #include <memory>
@@ -57,6 +58,8 @@ private:
     shell::MenuLabels *Label1;
     QTimer *Timer1;
     shell::ClickWatch m_iconClicks;
+    // The archive as the list was bound to it while the screen was built.
+    store::Listing m_bound;
 
     QString m_findText;
     // The files are read on a thread of their own; meanwhile keys other than Escape are ignored.

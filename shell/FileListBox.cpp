@@ -194,8 +194,18 @@ store::Listing FileListBox::setPath(const QString &folder)
 {
     m_path = folder;
     m_model->setStringList(QStringList());
+    m_listing.reset();
     store::Listing bound = store::checkFolder(folder);
     m_filled = !bound.ok;
+    if (bound.ok) {
+        // Read and sorted while the screen is built and drawn. The list's own order is the only one
+        // it needs: the store's would be a second sort.
+        m_listing = std::make_unique<store::Worker<store::Listing>>([folder] {
+            store::Listing listing = store::listFiles(folder, store::ListingOrder::Unordered);
+            sortListed(listing.names);
+            return listing;
+        });
+    }
     return bound;
 }
 
@@ -204,13 +214,12 @@ void FileListBox::fill()
     if (m_filled)
         return;
     m_filled = true;
-    // The list's own order is the only one it needs: the store's would be a second sort.
-    store::Listing listing = store::listFiles(m_path, store::ListingOrder::Unordered);
+    const store::Listing listing = m_listing->take();
+    m_listing.reset();
     if (!listing.ok) {
         m_onFailure(listing.failure);
         return;
     }
-    sortListed(listing.names);
     m_model->setStringList(listing.names);
     scrollToBottom();
 }

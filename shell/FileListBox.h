@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Diary.h"
+#include "store/Worker.h"
 
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -9,6 +10,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 
 class QStringListModel;
 
@@ -22,7 +24,8 @@ void sortListed(QStringList &names);
 // A list box bound to a folder: the names of its files, one selectable at a time. The view keeps
 // no item objects, so thousands of day files cost little beyond reading the folder.
 //
-// Binding does not read the folder: fill() does, or ListCount() when the names are asked for.
+// Binding starts reading the folder on a worker thread; fill() shows the names once they are in,
+// and so does ListCount() when the names are asked for.
 // Once a name is selected, only another name takes its place; a click on the selected name
 // counts as a click on the list again. Names the list is too narrow for show whole as tool tips.
 class FileListBox : public QListView
@@ -52,8 +55,8 @@ public:
     void setListIndex(int index);
     // Every name, in the order listed.
     QStringList names() const;
-    // Reads the folder now, if that has not happened yet, and shows its last names: the newest
-    // day files.
+    // Shows the folder's names once, waiting for them if they are not read yet, with its last
+    // names in view: the newest day files.
     void fill();
 
 protected:
@@ -72,6 +75,7 @@ private:
     ClickHandler m_onClick;
     FailureHandler m_onFailure;
     bool m_filled = true;
+    std::unique_ptr<store::Worker<store::Listing>> m_listing;
     QPersistentModelIndex m_pressedSelected;
     bool m_secondPress = false;
 };
