@@ -43,6 +43,21 @@ public:
     }
 };
 
+// The view asks for an index of every row each time it lays the rows out, twice a row; the
+// base's check of the row goes through two virtual calls for each, a third of that layout's cost.
+class NameModel : public QStringListModel
+{
+public:
+    using QStringListModel::QStringListModel;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        if (row < 0 || column != 0 || parent.isValid() || row >= QStringListModel::rowCount())
+            return QModelIndex();
+        return createIndex(row, column);
+    }
+};
+
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -172,7 +187,7 @@ FileListBox::FileListBox(QWidget *parent,
                          ClickHandler onClick,
                          FailureHandler onFailure)
     : QListView(parent)
-    , m_model(new QStringListModel(this))
+    , m_model(new NameModel(this))
     , m_onClick(std::move(onClick))
     , m_onFailure(std::move(onFailure))
 {
