@@ -1,5 +1,6 @@
 #include "screens/ScreenTable.h"
 #include "shell/Application.h"
+#include "shell/Memory.h"
 #include "shell/Screen.h"
 #include "shell/Shell.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    shell::prepareMemory();
 #ifndef Q_OS_WIN
     // The screens keep their own colours and fonts on any desktop; what a desktop's theme would
     // still change is the message boxes' look and order, and GTK's theme takes longer to load

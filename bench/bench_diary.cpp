@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
+#include "shell/Memory.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Count.h"
@@ -729,9 +730,11 @@ BENCHMARK(AddNote_SaveInFront)->Arg(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {
-    // Large blocks stay with the program between iterations instead of going back to the system
-    // and faulting in afresh: that cost depends on what ran before, and would blur every ratio.
     // A fresh process for one figure (LUMIDARY_BENCH_FRESH) meets memory as the program does.
+    shell::prepareMemory();
+    // Otherwise large blocks stay with the program between iterations instead of going back to
+    // the system and faulting in afresh: that cost depends on what ran before, and would blur
+    // every ratio.
 #ifdef __GLIBC__
     if (qEnvironmentVariableIsEmpty("LUMIDARY_BENCH_FRESH")) {
         mallopt(M_MMAP_THRESHOLD, 256 << 20);

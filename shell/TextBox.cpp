@@ -14,10 +14,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace shell {
 
@@ -64,10 +64,92 @@ bool holdsSeparators(QStringView text)
     return found;
 }
 
+// Pieces handed from the thread that converts them to the one that puts them in the document.
+// The converter keeps only a few pieces ahead and fills the ones the document is done with again:
+// a few pieces then go round, in memory already touched and still in the cache, instead of the
+// whole text passing through fresh memory that each page of takes a fault to get.
+class Pieces
+{
+public:
+    // Paced: put() waits while the document is behind; only for a converter of its own thread.
+    explicit Pieces(bool paced)
+        : m_paced(paced)
+    {}
+
+    void put(QString &&piece)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_paced && m_pieces.size() >= mostAhead)
+                m_room.wait(lock, [this] { return m_pieces.size() <= fewestAhead; });
+            m_pieces.push_back(std::move(piece));
+        }
+        m_ready.notify_one();
+    }
+    // A piece to fill, of at least the given size.
+    QString room(qsizetype size)
+    {
+        QString piece;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_spare.empty())
+                return QString(size, Qt::Uninitialized);
+            piece = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        piece.resize(std::max(piece.size(), size));
+        return piece;
+    }
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_ready.notify_one();
+    }
+    // The next piece, or none when all have come.
+    std::optional<QString> next()
+    {
+        std::optional<QString> piece;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_ready.wait(lock, [this] { return !m_pieces.empty() || m_finished; });
+            if (m_pieces.empty())
+                return piece;
+            piece = std::move(m_pieces.front());
+            m_pieces.pop_front();
+            if (m_pieces.size() != fewestAhead)
+                return piece;
+        }
+        m_room.notify_one();
+        return piece;
+    }
+    // A piece the document has taken, to be filled again.
+    void giveBack(QString &&piece)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spare.size() <= mostAhead)
+            m_spare.push_back(std::move(piece));
+    }
+
+private:
+    // The converter, woken, has the time the document takes for the fewest pieces ahead to
+    // catch up; waking it for each piece would leave the document waiting in turn.
+    static constexpr std::size_t mostAhead = 8;
+    static constexpr std::size_t fewestAhead = 4;
+    const bool m_paced;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<QString> m_pieces;
+    std::vector<QString> m_spare;
+    bool m_finished = false;
+};
+
 // The document's text of a text: CR LF, lone CR and lone LF become one break each, every 64th
 // of them a block's end and the others line separators, and a locked box's long lines are split.
-// It comes in pieces, at least one, each ending with a block once it holds pieceCharacters,
-// handed to the given function.
+// It comes in pieces, at least one, each ending with a block once it holds pieceCharacters.
 constexpr qsizetype pieceCharacters = 65536;
 
 struct Conversion
@@ -76,10 +158,10 @@ struct Conversion
     bool asGiven = true;     // Text() gives back the very text converted
 };
 
-Conversion convert(QStringView from, bool splitLines, const std::function<void(QString &&)> &take)
+Conversion convert(QStringView from, bool splitLines, bool firstLineAlone, Pieces &pieces)
 {
     Conversion result;
-    QString piece(std::min(from.size(), pieceCharacters), Qt::Uninitialized);
+    QString piece = pieces.room(std::min(from.size(), pieceCharacters));
     qsizetype used = 0;
     qsizetype taken = 0; // characters handed on before the piece
     const auto position = [&] { return taken + used; };
@@ -92,22 +174,30 @@ Conversion convert(QStringView from, bool splitLines, const std::function<void(Q
         used += length;
     };
     const auto putChar = [&](QChar c) { put(&c, 1); };
-    // A piece ends with a block: the block the document lays out first, as soon as it has the
-    // first piece, is then laid out once.
+    const auto handOn = [&] {
+        piece.truncate(used);
+        pieces.put(std::move(piece));
+        taken += used;
+        used = 0;
+        // Room for the block that goes over pieceCharacters.
+        piece = pieces.room(2 * pieceCharacters);
+    };
+    // A piece ends with a block: the block the document lays out first, as soon as it has a
+    // piece, is then laid out once. Only the first piece may end with the first line instead:
+    // the box lays out what it is given first twice over, and the first block once more when
+    // the rest of it comes.
     qsizetype blockStart = 0;
     const auto endBlock = [&] {
         putChar(u'\n');
         blockStart = position();
-        if (used >= pieceCharacters) {
-            piece.truncate(used);
-            take(std::move(piece));
-            taken += used;
-            used = 0;
-            // Room for the block that goes over pieceCharacters.
-            piece = QString(2 * pieceCharacters, Qt::Uninitialized);
-        }
+        if (used >= pieceCharacters || (firstLineAlone && taken == 0))
+            handOn();
     };
+    // Looked for in what is copied, while it is in the cache, rather than in a pass of its own
+    // once the last piece has gone.
+    bool separators = false;
     const auto copy = [&](qsizetype start, qsizetype length) {
+        separators = separators || holdsSeparators(from.sliced(start, length));
         while (splitLines && length > blockCharacters) {
             const qsizetype at = splitPoint(from, start);
             put(from.data() + start, at - start);
@@ -141,55 +231,18 @@ Conversion convert(QStringView from, bool splitLines, const std::function<void(Q
             endBlock();
         else
             putChar(QChar::LineSeparator);
+        if (firstLineAlone && taken == 0)
+            handOn();
         const bool crLf = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n';
         result.asGiven = result.asGiven && crLf;
         start = crLf ? at + 2 : at + 1;
     }
     copy(start, from.size() - start);
     piece.truncate(used);
-    take(std::move(piece));
-    result.asGiven = result.asGiven && !holdsSeparators(from);
+    pieces.put(std::move(piece));
+    result.asGiven = result.asGiven && !separators;
     return result;
 }
-
-// Pieces handed from the thread that converts them to the one that puts them in the document.
-class Pieces
-{
-public:
-    void put(QString &&piece)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_pieces.push_back(std::move(piece));
-        }
-        m_ready.notify_one();
-    }
-    void finish()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_ready.notify_one();
-    }
-    // The next piece, or none when all have come.
-    std::optional<QString> next()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait(lock, [this] { return !m_pieces.empty() || m_finished; });
-        if (m_pieces.empty())
-            return std::nullopt;
-        QString piece = std::move(m_pieces.front());
-        m_pieces.pop_front();
-        return piece;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<QString> m_pieces;
-    bool m_finished = false;
-};
 
 } // namespace
 
@@ -263,15 +316,15 @@ void TextBox::setText(const QString &crLfText)
     // The document takes the converted text a piece at a time, so that no whole second copy of
     // a long day is made; a long text is converted in a thread of its own meanwhile.
     m_given.reset();
-    Pieces pieces;
+    const bool inThread = crLfText.size() > 4 * pieceCharacters;
+    Pieces pieces(inThread);
     Conversion conversion;
     const auto run = [&] {
-        conversion = convert(
-            crLfText, isReadOnly(), [&](QString &&piece) { pieces.put(std::move(piece)); });
+        conversion = convert(crLfText, isReadOnly(), inThread, pieces);
         pieces.finish();
     };
     std::thread converter;
-    if (crLfText.size() > 4 * pieceCharacters)
+    if (inThread)
         converter = std::thread(run);
     else
         run();
@@ -282,6 +335,7 @@ void TextBox::setText(const QString &crLfText)
         if (first) {
             setPlainText(*piece);
             first = false;
+            pieces.giveBack(std::move(*piece));
             continue;
         }
         if (!end) {
@@ -292,6 +346,7 @@ void TextBox::setText(const QString &crLfText)
             end->beginEditBlock();
         }
         end->insertText(*piece);
+        pieces.giveBack(std::move(*piece));
     }
     if (converter.joinable())
         converter.join();

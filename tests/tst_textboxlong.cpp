@@ -44,6 +44,12 @@ void tst_textboxlong::longTextOpensAsGiven_data()
     QTest::newRow("lone LF and CR, editable") << mixed << false << store::crLfBreaks(mixed);
     QTest::newRow("lone LF and CR, locked") << mixed << true << store::crLfBreaks(mixed);
     QTest::newRow("one long line, locked") << oneLine << true << oneLine;
+    // The first line of a long text reaches the document before the rest.
+    const QString emptyFirst = QStringLiteral("\r\n") + crLf;
+    QTest::newRow("an empty first line, locked") << emptyFirst << true << emptyFirst;
+    const QString longFirst = QString(20000, u'x') + QStringLiteral("\r\n") + crLf;
+    QTest::newRow("a long first line, editable") << longFirst << false << longFirst;
+    QTest::newRow("a long first line, locked") << longFirst << true << longFirst;
     // A separator the document reads as a line break comes back as one.
     QTest::newRow("a no-break space and a line separator, editable")
         << crLf + QChar(QChar::Nbsp) + QChar(QChar::LineSeparator) << false
