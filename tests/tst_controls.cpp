@@ -3,6 +3,7 @@
 #include "shell/Controls.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -18,6 +19,7 @@ private slots:
 
     void menuLabelsLookAsFocusableLabelsDo_data();
     void menuLabelsLookAsFocusableLabelsDo();
+    void selectingAndCopyingLeaveAChosenLabelAlone();
 };
 
 void tst_controls::cleanup()
@@ -84,6 +86,28 @@ void tst_controls::menuLabelsLookAsFocusableLabelsDo()
     QVERIFY(compared >= 2);
     if (chosen == QLatin1String("keys"))
         QCOMPARE(QApplication::focusWidget(), program.item(screen, 0));
+}
+
+// A label's own text control took these keys: the caption turned to a selection, in colours no
+// item otherwise shows, and went to the clipboard.
+void tst_controls::selectingAndCopyingLeaveAChosenLabelAlone()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QWidget *menu = program.Show(QStringLiteral("Form1"));
+    QVERIFY(menu);
+    QVERIFY(QTest::qWaitForWindowActive(menu));
+    QLabel *item = program.item(QStringLiteral("Form1"), 3);
+    item->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), item);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    const QImage chosen = item->grab().toImage();
+
+    QTest::keySequence(item, QKeySequence::SelectAll);
+    QCOMPARE(item->grab().toImage(), chosen);
+    QTest::keySequence(item, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(program.loaded(), QStringList{QStringLiteral("Form1")});
 }
 
 QTEST_MAIN(tst_controls)
