@@ -6,7 +6,9 @@ im=/usr/bin/convert
 font=/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf
 small=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
 
-# Banner: 3975 x 1095 twips, 265 x 73 pixels.
+# Banner: 3975 x 1095 twips, 265 x 73 pixels, drawn as a JPEG and kept as the pixels it decodes
+# to (red, green and blue bytes, row after row), so that the main menu shows it without an image
+# reader, its plugins or a decoder.
 "$im" -size 265x73 gradient:'#2b3f73'-'#6f8fce' \
     -fill '#f4ecd8' -draw 'roundrectangle 12,12 52,62 4,4' \
     -stroke '#8a6d3b' -strokewidth 1 -draw 'line 18,24 46,24' -draw 'line 18,32 46,32' \
@@ -14,7 +16,7 @@ small=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
     -fill '#c0392b' -draw 'rectangle 44,12 48,30' \
     -font "$font" -pointsize 30 -fill white -annotate +64+44 'Lumidary' \
     -font "$small" -pointsize 11 -fill '#e8eefb' -annotate +66+60 'личный ежедневник' \
-    -quality 92 banner.jpg
+    -quality 92 jpg:- | "$im" jpg:- -depth 8 RGB:banner.rgb
 
 # Edit icon: 21 x 32 pixels, a pencil over a sheet.
 "$im" -size 21x32 xc:none \
@@ -33,6 +35,9 @@ small=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
     -draw 'line 22,38 46,38' -draw 'line 22,46 38,46' -stroke none \
     -fill '#c0392b' -draw 'rectangle 42,4 48,24' \
     lumidary.png
+# Its pixels in 8 bits, red, green, blue and alpha bytes row after row: the window's icon, set
+# without an image reader as the main menu starts.
+"$im" lumidary.png -depth 8 RGBA:lumidary.rgba
 
 # The same icon for the Windows program file, in the sizes Explorer asks for.
 "$im" lumidary.png -define icon:auto-resize=64,48,32,16 lumidary.ico

@@ -8,10 +8,33 @@
 #include "shell/Shell.h"
 #include "store/Settings.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QResource>
 
 using namespace shell;
+
+namespace {
+
+// The banner is kept as the pixels its JPEG decodes to, red, green and blue bytes row after row:
+// an image reader would first look through the image plugins, load the JPEG one and decode.
+QPixmap bannerPixmap()
+{
+    constexpr int width = 265;
+    constexpr int height = 73;
+    const QByteArray pixels
+        = QResource(QStringLiteral(":/resources/banner.rgb")).uncompressedData();
+    if (pixels.size() != qsizetype(width) * height * 3)
+        return {};
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(pixels.constData()),
+                                     width,
+                                     height,
+                                     width * 3,
+                                     QImage::Format_RGB888));
+}
+
+} // namespace
 
 Form1::Form1(Shell &shell)
     : Screen(shell, ScreenName::Form1)
@@ -20,7 +43,7 @@ Form1::Form1(Shell &shell)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/resources/banner.jpg")));
+    Image1->setPixmap(bannerPixmap());
     Image1->setScaledContents(true);
     place(Image1, 240, 120, 3975, 1095);
 

@@ -10,11 +10,12 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QList>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QResource>
 #include <QToolTip>
 #include <QWidget>
 
@@ -222,9 +223,19 @@ void prepareApplication(QApplication &app)
 void setWindowIconAfterFirstFrame(QWidget *firstScreen)
 {
     const auto setIcon = [] {
-        // Told the format, the reader loads only the PNG plugin instead of probing every one.
-        QImageReader icon(QStringLiteral(":/resources/lumidary.png"), "png");
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+        // The icon's pixels, red, green, blue and alpha bytes row after row: an image reader
+        // would look through the image plugins, load some of them and inflate a PNG first.
+        constexpr int side = 64;
+        const QByteArray pixels
+            = QResource(QStringLiteral(":/resources/lumidary.rgba")).uncompressedData();
+        if (pixels.size() != side * side * 4)
+            return;
+        const QImage icon(reinterpret_cast<const uchar *>(pixels.constData()),
+                          side,
+                          side,
+                          side * 4,
+                          QImage::Format_RGBA8888);
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     };
     // The icon is the window manager's to draw, not the screen's: the first frame need not wait
     // for it, and a window already shown takes it up when the application's icon changes.

@@ -80,10 +80,29 @@ bool isPressKey(const QKeyEvent *event)
 } // namespace
 
 PushLabel::PushLabel(QWidget *parent, const QString &caption)
-    : QLabel(caption, parent)
+    : QLabel(parent)
 {
+    // A QLabel that takes the focus builds a text control with a document of its own for its
+    // text (when the text is set, and when the label is polished or focused), which the main
+    // menu's items paid for at start-up. Nothing here selects text or follows links, and plain
+    // text draws the same pixels without one: the text comes before the focus policy, and
+    // polishing and focusing leave QLabel's part out.
+    setTextFormat(Qt::PlainText);
+    setText(caption);
     // From the keyboard only: a click must leave the focus in the box the user is typing in.
     setFocusPolicy(Qt::TabFocus);
+}
+
+bool PushLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish)
+        return QFrame::event(event);
+    return QLabel::event(event);
+}
+
+void PushLabel::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
 }
 
 void PushLabel::keyPressEvent(QKeyEvent *event)

@@ -70,7 +70,7 @@ private:
 // A label that acts like a push button for the keyboard and for screen readers: it takes the
 // focus, and Enter or Space on it emit pressed() once, as the press action of its accessible
 // interface does. A key held down acts once, when it is let go, so that its repeats never reach
-// the screen it opens.
+// the screen it opens. Its text is plain, and it is drawn as an unfocused label draws plain text.
 class PushLabel : public QLabel
 {
     Q_OBJECT
@@ -84,6 +84,8 @@ signals:
     void pressed();
 
 protected:
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -38,7 +38,6 @@ MenuLabels::add(int index, const QString &caption, int left, int top, int width,
 {
     auto *label = new PushLabel(m_screen, caption);
     label->setObjectName(QStringLiteral("Label1(%1)").arg(index));
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
