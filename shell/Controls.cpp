@@ -166,7 +166,12 @@ QFont msSansSerif(bool bold)
 
 QFont arialNarrow(qreal pointSize)
 {
+#ifdef Q_OS_WIN
     QFont font(QStringLiteral("Arial Narrow"));
+#else
+    // As with the screens' face: the substitute named directly spares the lists of fallbacks.
+    QFont font(QStringLiteral("Liberation Sans Narrow"));
+#endif
     font.setPointSizeF(pointSize);
     return font;
 }

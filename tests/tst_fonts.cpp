@@ -23,19 +23,21 @@ void tst_fonts::initTestCase()
 
 void tst_fonts::namedFaceIsTheOneTheClassicNameEndsOn_data()
 {
-    QTest::addColumn<bool>("bold");
-    QTest::newRow("regular") << false;
-    QTest::newRow("bold") << true;
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("classicFamily");
+    QTest::newRow("regular") << shell::msSansSerif(false) << QStringLiteral("MS Sans Serif");
+    QTest::newRow("bold") << shell::msSansSerif(true) << QStringLiteral("MS Sans Serif");
+    QTest::newRow("narrow") << shell::arialNarrow(9.75) << QStringLiteral("Arial Narrow");
 }
 
 void tst_fonts::namedFaceIsTheOneTheClassicNameEndsOn()
 {
-    QFETCH(bool, bold);
-    QFont classic(QStringLiteral("MS Sans Serif"));
-    classic.setPointSizeF(8.25);
-    classic.setBold(bold);
+    QFETCH(QFont, font);
+    QFETCH(QString, classicFamily);
+    QFont classic(font);
+    classic.setFamily(classicFamily);
     const QFontInfo chosen(classic);
-    const QFontInfo named(shell::msSansSerif(bold));
+    const QFontInfo named(font);
     QCOMPARE(named.family(), chosen.family());
     QCOMPARE(named.styleName(), chosen.styleName());
     QCOMPARE(named.pixelSize(), chosen.pixelSize());
