@@ -388,24 +388,12 @@ QStringList visibleFiles(const QString &folder)
 {
     // Each name with its lower-case spelling, the key of QDir's order without regard to case.
     QList<std::pair<QString, QString>> found;
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileExW((nativePath(folder) + L"\\*").c_str(),
-                                           FindExInfoBasic,
-                                           &entry,
-                                           FindExSearchNameMatch,
-                                           nullptr,
-                                           FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return {};
     const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
                           | FILE_ATTRIBUTE_DEVICE;
-    do {
-        if (!(entry.dwFileAttributes & skipped)) {
-            const QString name = QString::fromWCharArray(entry.cFileName);
+    forEachFolderEntry(folder, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
+        if (!(entry.dwFileAttributes & skipped))
             found.append({name.toLower(), name});
-        }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    });
     std::sort(found.begin(), found.end());
     QStringList names;
     names.reserve(found.size());

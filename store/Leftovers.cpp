@@ -56,33 +56,13 @@ bool isStagingFolderName(const QString &name)
     });
 }
 
-template<class Visit>
-void forEachEntry(const QString &folder, Visit visit)
-{
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileExW((nativePath(folder) + L"\\*").c_str(),
-                                           FindExInfoBasic,
-                                           &entry,
-                                           FindExSearchNameMatch,
-                                           nullptr,
-                                           0);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const QString name = QString::fromWCharArray(entry.cFileName);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            visit(name, entry);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-}
-
 // The staged file inside goes first, then the folder; a folder holding anything but plain files
 // (a link, a folder) is not one the program left and stays as it is.
 void sweepStagingFolder(const QString &staging, qint64 now, Swept &swept)
 {
     bool ours = true;
     QList<std::pair<QString, qint64>> files;
-    forEachEntry(staging, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
+    forEachFolderEntry(staging, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
         const DWORD kind
             = entry.dwFileAttributes
               & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE);
@@ -106,7 +86,7 @@ void sweepFolder(const QString &folder, bool notesFolder, qint64 now, Swept &swe
 {
     Q_UNUSED(notesFolder)
     QStringList stagings;
-    forEachEntry(folder, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
+    forEachFolderEntry(folder, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
         const bool plainFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                  && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         if (plainFolder && isStagingFolderName(name)

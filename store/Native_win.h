@@ -16,4 +16,25 @@ std::wstring nativePath(const QString &path);
 // The errno that shell/ words for a system error; 0 where it has none.
 int errnoOf(DWORD code);
 
+// Calls visit(name, entry) for each entry of the folder but "." and "..".
+template<class Visit>
+void forEachFolderEntry(const QString &folder, Visit visit)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileExW((nativePath(folder) + L"\\*").c_str(),
+                                           FindExInfoBasic,
+                                           &entry,
+                                           FindExSearchNameMatch,
+                                           nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const QString name = QString::fromWCharArray(entry.cFileName);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            visit(name, entry);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
 } // namespace store

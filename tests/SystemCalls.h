@@ -149,6 +149,14 @@ inline int openMode(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
 }
 
+// open and open64 alike: both fail as "open".
+inline int openFile(int (*real)(const char *, int, ...), const char *path, int flags, int mode)
+{
+    if (strikes("open", false, path))
+        return -1;
+    return real(path, flags, mode);
+}
+
 } // namespace syscalls
 
 extern "C" int mkostemp(char *pattern, int flags)
@@ -334,9 +342,7 @@ extern "C" int open(const char *path, int flags, ...)
     va_start(arguments, flags);
     const int mode = syscalls::openMode(flags, arguments);
     va_end(arguments);
-    if (syscalls::strikes("open", false, path))
-        return -1;
-    return real(path, flags, mode);
+    return syscalls::openFile(real, path, flags, mode);
 }
 
 // Qt's own files (the diary's lock among them) are opened by this name.
@@ -347,9 +353,7 @@ extern "C" int open64(const char *path, int flags, ...)
     va_start(arguments, flags);
     const int mode = syscalls::openMode(flags, arguments);
     va_end(arguments);
-    if (syscalls::strikes("open", false, path))
-        return -1;
-    return real(path, flags, mode);
+    return syscalls::openFile(real, path, flags, mode);
 }
 
 extern "C" DIR *opendir(const char *path)

@@ -445,14 +445,14 @@ void tst_store_faults::failedExistenceCheckIsNoMissingFile()
 
     // Today's file that cannot be looked at is still today's: an entry goes in front of it, or
     // the save fails when it cannot be read.
-    syscalls::failAt(call.constData(), error);
-    syscalls::plans.front().anyFile = true;
+    syscalls::disarm();
+    syscalls::alsoFail(call.constData(), error);
     const Target target = chooseTarget(diary.archive(), 1, QStringLiteral("02.04.2012"));
     syscalls::disarm();
     QCOMPARE(target.name, day);
 
-    syscalls::failAt(call.constData(), error);
-    syscalls::plans.front().anyFile = true;
+    syscalls::disarm();
+    syscalls::alsoFail(call.constData(), error);
     const PasswordHash read = readPasswordHash(diary.settings());
     syscalls::disarm();
     QVERIFY(read.status != PasswordHash::Missing);
