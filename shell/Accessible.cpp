@@ -5,6 +5,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace shell {
 
@@ -75,12 +78,86 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
     return nullptr;
 }
 
+// Whoever had the events before us: a test's recorder, or no one (then the platform's bridge).
+QAccessible::UpdateHandler passedOnTo = nullptr;
+
+void keepSecrets(QAccessibleEvent *event);
+
+void passOn(QAccessibleEvent *event)
+{
+    if (passedOnTo) {
+        passedOnTo(event);
+        return;
+    }
+    // Qt gave the table its model change before it called us, and a second pass would give it
+    // again; no platform's bridge takes the event.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    // With no handler installed, updateAccessibility() hands the event to the platform's bridge.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(keepSecrets);
+}
+
+// As many mask characters as the text had, as the box itself shows them.
+QString masked(const QLineEdit *box, const QString &text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    const int mask = box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, box);
+    return QString(text.size(), QChar(mask));
+}
+
+// A line edit in password mode reads back no text, but the events of its editing carry the very
+// characters typed, removed or set, to every assistive client: those go on masked.
+void keepSecrets(QAccessibleEvent *event)
+{
+    const auto *box = qobject_cast<const QLineEdit *>(event->object());
+    if (!box || box->echoMode() == QLineEdit::Normal) {
+        passOn(event);
+        return;
+    }
+    QObject *object = event->object();
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *inserted = static_cast<const QAccessibleTextInsertEvent *>(event);
+        QAccessibleTextInsertEvent mask(
+            object, inserted->changePosition(), masked(box, inserted->textInserted()));
+        mask.setCursorPosition(inserted->cursorPosition());
+        passOn(&mask);
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *removed = static_cast<const QAccessibleTextRemoveEvent *>(event);
+        QAccessibleTextRemoveEvent mask(
+            object, removed->changePosition(), masked(box, removed->textRemoved()));
+        mask.setCursorPosition(removed->cursorPosition());
+        passOn(&mask);
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *updated = static_cast<const QAccessibleTextUpdateEvent *>(event);
+        QAccessibleTextUpdateEvent mask(object,
+                                        updated->changePosition(),
+                                        masked(box, updated->textRemoved()),
+                                        masked(box, updated->textInserted()));
+        mask.setCursorPosition(updated->cursorPosition());
+        passOn(&mask);
+        break;
+    }
+    default:
+        passOn(event);
+        break;
+    }
+}
+
 } // namespace
 
 void installAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(interfaceFor);
+        passedOnTo = QAccessible::installUpdateHandler(keepSecrets);
         return true;
     }();
     Q_UNUSED(installed)
