@@ -41,6 +41,7 @@ trap 'status=$?; set +e; stop_helpers; (exit "$status"); e2e_cleanup' EXIT
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
 bus_pid=$!
+disown "$bus_pid"
 
 # Orca writes its debug output through a buffer; flushed after every line, the test reads what
 # it said as it says it. Nor does it refuse to start because some other Orca runs on the machine:
@@ -77,6 +78,8 @@ PY
         /usr/bin/python3 "$work/orca-run.py" --debug-file "$work/orca.log"
 ) >"$work/orca.out" 2>&1 &
 orca_pid=$!
+# Ended by stop_helpers, and with no word from the shell when that takes a SIGKILL.
+disown "$orca_pid"
 orca_ready() {
     grep -q 'ORCA: Startup complete' "$work/orca.log" 2>/dev/null
 }
@@ -210,6 +213,12 @@ key shift+Tab
 heard "Выйти"
 key Return
 e2e_expect_end
+
+# Each screen's words were read once, as the screen appeared, and not again with its box.
+for words in "Здравствуй." "Спасибо за использование Lumidary" "Вы редактируете заранее"; do
+    times=$(speech | grep -c -F -- "$words" || true)
+    [ "$times" -eq 1 ] || e2e_fail "Orca read '$words…' $times times, not once"
+done
 
 # Checked last, so that a leak shows as this one failure alone.
 leaked=$(speech | grep -n "[$e2e_password]" || true)
