@@ -39,7 +39,9 @@ stop_helpers() {
 # e2e_cleanup takes the test's status from $?, and errexit must not end the trap before it.
 trap 'status=$?; set +e; stop_helpers; (exit "$status"); e2e_cleanup' EXIT
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
+# The accessibility bus keeps its socket in the test's own runtime folder.
+XDG_RUNTIME_DIR="$work/runtime" /usr/libexec/at-spi-bus-launcher --launch-immediately \
+    >"$work/bus.log" 2>&1 &
 bus_pid=$!
 disown "$bus_pid"
 
@@ -78,7 +80,7 @@ PY
         /usr/bin/python3 "$work/orca-run.py" --debug-file "$work/orca.log"
 ) >"$work/orca.out" 2>&1 &
 orca_pid=$!
-# Ended by stop_helpers, and with no word from the shell when that takes a SIGKILL.
+# Both are ended by stop_helpers, with no word from the shell when that takes a SIGKILL.
 disown "$orca_pid"
 orca_ready() {
     grep -q 'ORCA: Startup complete' "$work/orca.log" 2>/dev/null
