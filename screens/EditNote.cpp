@@ -49,6 +49,8 @@ void EditNote::setUpAccess()
     Text1->setAccessibleName(QStringLiteral("Текст дня"));
     Label1->setTabOrderAfter({Text1});
     setStartFocus(Text1);
+    // Read once as the window appears, before the box; the box keeps only its name.
+    setAccessibleDescription(Label3->text());
     Label1->setShortcut(0, QKeySequence::Save);
 }
 

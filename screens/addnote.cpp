@@ -112,6 +112,9 @@ void addnote::prepare()
                     + QStringLiteral(" Максимальное кол-во записей за день, конечно же")
                     + QStringLiteral(", неограничено, поэтому пишите, пишите и пишите. Надеюсь "
                                      "программа нравится, удачи ;-)"));
+    // Read once as the window appears, as on the other screens: the greeting is known right after
+    // the first frame, sooner than a screen reader asks the new window what it says.
+    setAccessibleDescription(Label3->text());
 }
 
 void addnote::Timer1_Timer()

@@ -9,9 +9,44 @@
 #include "store/Diary.h"
 #include "wording/Messages.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QTextDocument>
 
 using namespace shell;
+
+namespace {
+
+// A notification that exists for assistive technology alone. Screen readers speak a notification
+// when it is shown; a change of a control's name or description would be the usual way, but
+// Qt 6.4's AT-SPI bridge sends such a change without its text, and Orca then says nothing.
+class SavedNoticeInterface : public QAccessibleObject
+{
+public:
+    SavedNoticeInterface(QObject *notice, QWidget *screen)
+        : QAccessibleObject(notice)
+        , m_screen(screen)
+    {}
+
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_screen);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? QStringLiteral("Блокнот сохранён.") : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QWidget *m_screen;
+};
+
+} // namespace
 
 lumidary::lumidary(Shell &shell)
     : Screen(shell, ScreenName::lumidary)
@@ -26,6 +61,9 @@ lumidary::lumidary(Shell &shell)
     Label1->add(0, QStringLiteral("Сохранить и продолжить."), 120, 6000, 5295);
     Label1->add(1, QStringLiteral("Сохранить и вернуться."), 120, 6360, 5295);
     Label1->add(2, QStringLiteral("Вернуться."), 120, 6720, 5295);
+
+    m_savedNotice = new QObject(this);
+    m_savedNotice->setObjectName(QStringLiteral("savedNotice"));
 
     setUpAccess();
 }
@@ -62,7 +100,8 @@ void lumidary::Label1_Click(int index)
 {
     switch (index) {
     case 0:
-        save();
+        if (save())
+            announceSaved();
         break;
     case 1:
         if (!save())
@@ -73,6 +112,19 @@ void lumidary::Label1_Click(int index)
         goTo(ScreenName::Form1);
         break;
     }
+}
+
+// Only where the notepad stays open: a save that leaves it is heard as the next screen.
+void lumidary::announceSaved()
+{
+    QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(m_savedNotice);
+    if (!notice) {
+        // The cache owns it from here and deletes it with the notice object.
+        notice = new SavedNoticeInterface(m_savedNotice, this);
+        QAccessible::registerAccessibleInterface(notice);
+    }
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 // A refused or failed save keeps the notepad open with its text and says why; so does the answer

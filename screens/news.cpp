@@ -35,6 +35,9 @@ news::news(Shell &shell)
 void news::setUpAccess()
 {
     setStartFocus();
+    // The window's description is what a screen reader reads once as the window appears: the
+    // text is the screen's whole message, and nothing else has the focus to carry it.
+    setAccessibleDescription(Label3->text());
 }
 
 void news::Label1_Click(int index)

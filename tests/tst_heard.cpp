@@ -1,0 +1,165 @@
+#include "ProgramFixture.h"
+
+#include "shell/TextBox.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+using namespace shell;
+
+namespace {
+
+const QString notepad = QStringLiteral("lumidary");
+const QString notePath = QStringLiteral("date/notes/note");
+
+QString description(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Description) : QStringLiteral("(no interface)");
+}
+
+} // namespace
+
+class tst_heard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void eachScreenDescribesItselfOnce_data();
+    void eachScreenDescribesItselfOnce();
+    void savingTheNotepadIsHeard_data();
+    void savingTheNotepadIsHeard();
+};
+
+void tst_heard::cleanup()
+{
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_heard::eachScreenDescribesItselfOnce_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("writtenToday");
+    QTest::addColumn<QString>("said"); // the window's description
+
+    const QString greeting = QStringLiteral(
+        "Здравствуй. Сегодня 02.04.2012 и ты %1 Максимальное кол-во записей за день, конечно же, "
+        "неограничено, поэтому пишите, пишите и пишите. Надеюсь программа нравится, удачи ;-)");
+    QTest::newRow("main menu") << "Form1" << false << "";
+    QTest::newRow("password") << "PassForm" << false << "";
+    QTest::newRow("new entry, the first of the day")
+        << "addnote" << false << greeting.arg("ещё не написал ни единой записи.");
+    QTest::newRow("new entry, another of the day")
+        << "addnote" << true << greeting.arg("уже сегодня у нас писал.");
+    QTest::newRow("after saving")
+        << "news" << false
+        << "Спасибо за использование Lumidary, Ваша запись добавляется и Вы уже можете выбрать "
+           "куда хотели бы перейти.";
+    QTest::newRow("reader") << "readnote" << false << "";
+    QTest::newRow("editor") << "EditNote" << false
+                            << "Вы редактируете заранее уже сохраненную запись, если не хотите "
+                               "ничего изменять, то просто нажмите вернуться, но если Вы "
+                               "сохраните что-то изменив, то возвратить оригинал текста уже "
+                               "будет невозможно.";
+    QTest::newRow("notepad") << "lumidary" << false << "";
+}
+
+// The screen's own words are its window's description, which a screen reader reads as the window
+// appears; the control that then has the focus carries none, so nothing is read twice, and the
+// clock says nothing of its own.
+void tst_heard::eachScreenDescribesItselfOnce()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, writtenToday);
+    QFETCH(QString, said);
+
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    if (writtenToday)
+        program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "[09:00:00]\r\n");
+    QWidget *shown = program.Show(screen);
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+
+    QCOMPARE(description(shown), said);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    if (focused != shown)
+        QCOMPARE(description(focused), QString());
+    if (QWidget *clock = control<QLabel>(shown, QStringLiteral("Label2"));
+        clock && screen == "addnote")
+        QCOMPARE(description(clock), QString());
+}
+
+void tst_heard::savingTheNotepadIsHeard_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("heard");
+
+    QTest::newRow("Ctrl+S in the box") << "ctrl+s" << true;
+    QTest::newRow("Enter on the first label") << "enter" << true;
+    QTest::newRow("a click on the first label") << "click" << true;
+    QTest::newRow("a save that failed") << "failing" << false;
+    QTest::newRow("another copy's note kept") << "kept" << false;
+}
+
+// A save that keeps the notepad open shows a screen reader a notification of the notepad's window
+// (the real-window test hears Orca speak it); it has no widget behind it, so nothing is drawn.
+void tst_heard::savingTheNotepadIsHeard()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, heard);
+
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    if (how == "failing")
+        QVERIFY(QDir().mkpath(program.path(notePath)));
+    else
+        program.writeFile(notePath, "old\r\n");
+    QWidget *screen = program.Show(notepad);
+    QVERIFY(screen);
+    QVERIFY(QTest::qWaitForWindowActive(screen));
+    auto *box = control<TextBox>(screen, QStringLiteral("Text1"));
+    QVERIFY(box);
+    box->moveCursor(QTextCursor::End);
+    ProgramFixture::typeInto(box, QStringLiteral("new"));
+    if (how == "kept") {
+        program.writeFile(notePath, "from another copy\r\n");
+        program.answer = false;
+    }
+
+    if (how == "ctrl+s") {
+        QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    } else if (how == "enter") {
+        QLabel *first = program.item(notepad, 0);
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Return);
+    } else {
+        program.click(notepad, 0);
+    }
+    program.settle();
+    QCOMPARE(program.screen(notepad), screen);
+    QCOMPARE(program.messages.size(), how == "failing" ? 1 : 0);
+
+    QObject *notice = screen->findChild<QObject *>(QStringLiteral("savedNotice"));
+    QVERIFY(notice);
+    QVERIFY(!notice->isWidgetType());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(notice);
+    QCOMPARE(iface != nullptr, heard);
+    if (!heard)
+        return;
+    QVERIFY(program.readFile(notePath).contains("new"));
+    QCOMPARE(iface->role(), QAccessible::Notification);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Блокнот сохранён."));
+    QVERIFY(iface->parent());
+    QCOMPARE(iface->parent()->object(), screen);
+}
+
+QTEST_MAIN(tst_heard)
+#include "tst_heard.moc"
