@@ -194,6 +194,15 @@ int main(int argc, char *argv[])
                                      "изменён."));
 
     const store::SaveResult saved = store::writePasswordHash(settingsPath, hash);
+    // The new hash stands in the file though the disk did not confirm it: the diary takes the new
+    // password now. Neither 0 (all is well, on a disk that just failed) nor 1 (nothing changed).
+    if (!saved.ok && saved.failure.written) {
+        say(stderr,
+            QStringLiteral("Новый пароль записан в файл\n%1\nи уже действует, но система не "
+                           "подтвердила, что файл записан на диск (%2).")
+                .arg(saved.failure.path, shell::failureReason(saved.failure)));
+        return 2;
+    }
     if (!saved.ok)
         return refuse(QStringLiteral("Не удалось записать файл настроек\n%1\n(%2).\nПароль не "
                                      "изменён.")

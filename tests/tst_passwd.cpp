@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <pty.h>
@@ -194,6 +196,28 @@ QStringList settingsOption(const ProgramFixture &program)
     return {QStringLiteral("--settings"), program.path(QStringLiteral("lumidary.ini"))};
 }
 
+// The password program under strace, each of the calls named failing as the injection says
+// ("fsync:error=EIO"); empty where strace is missing or may not trace here.
+std::optional<Run> runWithFailingCalls(const QStringList &injections,
+                                       const ProgramFixture &program,
+                                       const QByteArray &input)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return std::nullopt;
+    QStringList arguments{QStringLiteral("-f"),
+                          QStringLiteral("-qq"),
+                          QStringLiteral("-o"),
+                          QStringLiteral("/dev/null")};
+    for (const QString &injection : injections)
+        arguments << QStringLiteral("-e") << QStringLiteral("inject=") + injection;
+    arguments << QStringLiteral(LUMIDARY_PASSWD) << settingsOption(program);
+    const Run run = runPasswd(arguments, input, strace);
+    if (run.err.contains(QLatin1String("PTRACE")) || run.err.contains(QLatin1String("ptrace")))
+        return std::nullopt;
+    return run;
+}
+
 bool accepts(const ProgramFixture &program, const QString &password)
 {
     const store::PasswordHash setting
@@ -226,6 +250,7 @@ private slots:
     void leavesSettingsThatAreNoFileUntouched();
     void failedWriteLeavesTheSettingsAndSaysSo();
     void failedSyncLeavesTheSettingsAndSaysSo();
+    void unconfirmedSaveSaysTheNewPasswordHolds();
     void settingsKeepTheirOwnerAndModeOrStartPrivate_data();
     void settingsKeepTheirOwnerAndModeOrStartPrivate();
     void shippedSettingsHoldAHashAndNoAddress();
@@ -497,26 +522,14 @@ void tst_passwd::leavesSettingsThatAreNoFileUntouched()
 
 void tst_passwd::failedSyncLeavesTheSettingsAndSaysSo()
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        QSKIP("strace is not installed");
     ProgramFixture program;
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
     // A disk that cannot keep what was written: fdatasync() fails with EIO.
-    const Run run = runPasswd(QStringList{QStringLiteral("-f"),
-                                          QStringLiteral("-qq"),
-                                          QStringLiteral("-o"),
-                                          QStringLiteral("/dev/null"),
-                                          QStringLiteral("-e"),
-                                          QStringLiteral("trace=fdatasync"),
-                                          QStringLiteral("-e"),
-                                          QStringLiteral("inject=fdatasync:error=EIO"),
-                                          QStringLiteral(LUMIDARY_PASSWD)}
-                                  + settingsOption(program),
-                              "x1\n",
-                              strace);
-    if (run.err.contains(QLatin1String("PTRACE")) || run.err.contains(QLatin1String("ptrace")))
-        QSKIP("strace may not trace here");
+    const std::optional<Run> traced
+        = runWithFailingCalls({QStringLiteral("fdatasync:error=EIO")}, program, "x1\n");
+    if (!traced)
+        QSKIP("needs strace, tracing allowed");
+    const Run &run = *traced;
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("ошибка ввода-вывода")), qUtf8Printable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qUtf8Printable(run.err));
@@ -524,6 +537,34 @@ void tst_passwd::failedSyncLeavesTheSettingsAndSaysSo()
     QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
     QCOMPARE(QDir(program.appPath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"lumidary.ini"});
+}
+
+void tst_passwd::unconfirmedSaveSaysTheNewPasswordHolds()
+{
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    // The new file is swapped in, the folder cannot be synced, and neither the swap back nor the
+    // rename back succeeds: the new hash stays in the file.
+    const std::optional<Run> traced
+        = runWithFailingCalls({QStringLiteral("fsync:error=EIO"),
+                               QStringLiteral("renameat2:error=EIO:when=2+"),
+                               QStringLiteral("rename:error=EIO")},
+                              program,
+                              "x1\n");
+    if (!traced)
+        QSKIP("needs strace, tracing allowed");
+    const Run &run = *traced;
+    if (program.readFile(QStringLiteral("lumidary.ini")) == settings)
+        QSKIP("the file system here swaps no files, so the old file went back");
+    QVERIFY(accepts(program, QStringLiteral("x1")));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(!run.err.contains(QStringLiteral("не изменён")), qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("и уже действует")), qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("ошибка ввода-вывода")), qUtf8Printable(run.err));
+    QVERIFY2(
+        run.err.contains(QDir::toNativeSeparators(program.path(QStringLiteral("lumidary.ini")))),
+        qUtf8Printable(run.err));
+    QVERIFY(run.out.isEmpty());
 }
 
 void tst_passwd::settingsKeepTheirOwnerAndModeOrStartPrivate_data()
