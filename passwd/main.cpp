@@ -85,9 +85,7 @@ QString helpFor(const QString &program,
     return text;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int setPassword(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumidary-passwd"));
@@ -119,7 +117,12 @@ int main(int argc, char *argv[])
     // Not process(): Qt would print the help and its errors in the system's code page, which a
     // Windows console does not show.
     // Nor errorText(): it is English.
-    if (!parser.parse(QCoreApplication::arguments())) {
+    QStringList arguments = QCoreApplication::arguments();
+#ifdef Q_OS_WIN
+    // Windows' own programs take "/?" for their help.
+    std::replace(arguments.begin(), arguments.end(), QStringLiteral("/?"), QStringLiteral("-?"));
+#endif
+    if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         const QString why
             = unknown.isEmpty() ? QStringLiteral(
@@ -210,4 +213,13 @@ int main(int argc, char *argv[])
     say(stdout,
         QStringLiteral("Пароль доступа записан в %1").arg(QDir::toNativeSeparators(settingsPath)));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int status = setPassword(argc, argv);
+    terminal::holdOwnConsoleWindow();
+    return status;
 }

@@ -243,6 +243,7 @@ private slots:
     void refusesAPasswordTheBoxCannotTake_data();
     void refusesAPasswordTheBoxCannotTake();
     void findsTheSettingsBesideItself();
+    void ownConsoleWindowWaitsForEnter();
     void helpAndErrorsArePrintedLegibly();
     void helpSpeaksRussianThroughout_data();
     void helpSpeaksRussianThroughout();
@@ -416,6 +417,9 @@ void tst_passwd::helpSpeaksRussianThroughout_data()
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0;
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0;
     QTest::newRow("--help-all") << QStringList{QStringLiteral("--help-all")} << 0;
+#ifdef Q_OS_WIN
+    QTest::newRow("/?") << QStringList{QStringLiteral("/?")} << 0;
+#endif
     QTest::newRow("an extra argument") << QStringList{QStringLiteral("лишний")} << 1;
     QTest::newRow("an unknown key") << QStringList{QStringLiteral("--ключ")} << 1;
     QTest::newRow("a key without its value") << QStringList{QStringLiteral("--settings")} << 1;
@@ -448,6 +452,71 @@ void tst_passwd::findsTheSettingsBesideItself()
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
     QCOMPARE(runPasswd({}, "beside\n", copy).exitCode, 0);
     QVERIFY(accepts(program, QStringLiteral("beside")));
+}
+
+void tst_passwd::ownConsoleWindowWaitsForEnter()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only a Windows console closes with its program");
+#else
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    // Started as Explorer starts it, in a console of its own, the password typed there.
+    QStringList words{QDir::toNativeSeparators(QStringLiteral(LUMIDARY_PASSWD))};
+    words += settingsOption(program);
+    for (QString &word : words)
+        word = u'"' + word + u'"';
+    std::wstring commandLine = words.join(u' ').toStdWString();
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    QVERIFY(CreateProcessW(nullptr,
+                           commandLine.data(),
+                           nullptr,
+                           nullptr,
+                           FALSE,
+                           CREATE_NEW_CONSOLE,
+                           nullptr,
+                           nullptr,
+                           &startup,
+                           &started));
+    CloseHandle(started.hThread);
+    FreeConsole();
+    QDeadlineTimer deadline(30000);
+    bool attached = false;
+    while (!(attached = AttachConsole(started.dwProcessId)) && !deadline.hasExpired())
+        QThread::msleep(10);
+    QVERIFY(attached);
+    for (int typed = 0; typed < 2; ++typed) {
+        while (consoleScreen().count(u": ") <= typed && !deadline.hasExpired())
+            QThread::msleep(10);
+        typeIntoConsole(QStringLiteral("own-pw1\n"));
+    }
+    // The console left to the program alone, long before its hash is made.
+    FreeConsole();
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(program, QStringLiteral("own-pw1")), 30000);
+    // Its password written, the program is at its end: it would be gone by now if it did not wait.
+    const DWORD early = WaitForSingleObject(started.hProcess, 2000);
+
+    QString screen;
+    if (early == WAIT_TIMEOUT && AttachConsole(started.dwProcessId)) {
+        while (!(screen = consoleScreen()).contains(QStringLiteral("Нажмите Enter"))
+               && !deadline.hasExpired())
+            QThread::msleep(10);
+        typeIntoConsole(QStringLiteral("\n"));
+    }
+    const DWORD ended = WaitForSingleObject(started.hProcess, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    FreeConsole();
+    QCOMPARE(early, DWORD(WAIT_TIMEOUT));
+    QVERIFY2(screen.contains(QStringLiteral("Пароль доступа записан")), qUtf8Printable(screen));
+    QVERIFY2(screen.contains(QStringLiteral("Нажмите Enter, чтобы закрыть это окно.")),
+             qUtf8Printable(screen));
+    QCOMPARE(ended, DWORD(WAIT_OBJECT_0));
+    QCOMPARE(code, DWORD(0));
+#endif
 }
 
 void tst_passwd::failedWriteLeavesTheSettingsAndSaysSo()
