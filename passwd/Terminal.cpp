@@ -78,4 +78,6 @@ bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, b
     return any;
 }
 
+void holdOwnConsoleWindow() {}
+
 } // namespace terminal

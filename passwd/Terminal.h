@@ -17,4 +17,9 @@ void writeText(std::FILE *stream, const char *utf8);
 // read; tooLong tells that the line did not fit and the rest of it was dropped.
 bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong);
 
+// Where the program's console window is its own and closes when it ends (Windows, started from
+// Explorer), says so and waits for Enter, so that what it printed can be read. Elsewhere it
+// returns at once: the terminal or console belongs to whoever started the program.
+void holdOwnConsoleWindow();
+
 } // namespace terminal

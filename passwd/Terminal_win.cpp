@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include <windows.h>
 
@@ -159,6 +161,51 @@ bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, b
         writeText(stderr, "\n");
     }
     return any;
+}
+
+void holdOwnConsoleWindow()
+{
+    // Only this process on a console with a window: nobody else's window, so it closes with this
+    // program. A console without a window (a program without one started this one) is seen by
+    // nobody, and input from elsewhere than the console means a program, not a user, runs it.
+    DWORD processes[2] = {};
+    const HWND window = GetConsoleWindow();
+    if (GetConsoleProcessList(processes, 2) != 1 || !window || !IsWindowVisible(window)
+        || !inputIsTerminal())
+        return;
+    // The console itself, whatever standard input and output were redirected to.
+    const HANDLE in = CreateFileW(L"CONIN$",
+                                  GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr,
+                                  OPEN_EXISTING,
+                                  0,
+                                  nullptr);
+    const HANDLE out = CreateFileW(L"CONOUT$",
+                                   GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr,
+                                   OPEN_EXISTING,
+                                   0,
+                                   nullptr);
+    if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE) {
+        const wchar_t line[] = L"\r\nНажмите Enter, чтобы закрыть это окно.";
+        DWORD written = 0;
+        WriteConsoleW(out, line, DWORD(std::size(line) - 1), &written, nullptr);
+        // Keys pressed while the program worked are not the answer to this line.
+        FlushConsoleInputBuffer(in);
+        SetConsoleMode(in, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+        wchar_t typed[64];
+        DWORD got = 0;
+        while (ReadConsoleW(in, typed, DWORD(std::size(typed)), &got, nullptr) && got > 0
+               && std::wstring_view(typed, got).find(L'\n') == std::wstring_view::npos) {
+        }
+        SecureZeroMemory(typed, sizeof typed);
+    }
+    if (in != INVALID_HANDLE_VALUE)
+        CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
 }
 
 } // namespace terminal

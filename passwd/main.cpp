@@ -85,9 +85,7 @@ QString helpFor(const QString &program,
     return text;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int setPassword(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumidary-passwd"));
@@ -119,7 +117,12 @@ int main(int argc, char *argv[])
     // Not process(): Qt would print the help and its errors in the system's code page, which a
     // Windows console does not show.
     // Nor errorText(): it is English.
-    if (!parser.parse(QCoreApplication::arguments())) {
+    QStringList arguments = QCoreApplication::arguments();
+#ifdef Q_OS_WIN
+    // Windows' own programs take "/?" for their help.
+    std::replace(arguments.begin(), arguments.end(), QStringLiteral("/?"), QStringLiteral("-?"));
+#endif
+    if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         const QString why
             = unknown.isEmpty() ? QStringLiteral(
@@ -194,6 +197,15 @@ int main(int argc, char *argv[])
                                      "изменён."));
 
     const store::SaveResult saved = store::writePasswordHash(settingsPath, hash);
+    // The new hash stands in the file though the disk did not confirm it: the diary takes the new
+    // password now. Neither 0 (all is well, on a disk that just failed) nor 1 (nothing changed).
+    if (!saved.ok && saved.failure.written) {
+        say(stderr,
+            QStringLiteral("Новый пароль записан в файл\n%1\nи уже действует, но система не "
+                           "подтвердила, что файл записан на диск (%2).")
+                .arg(saved.failure.path, shell::failureReason(saved.failure)));
+        return 2;
+    }
     if (!saved.ok)
         return refuse(QStringLiteral("Не удалось записать файл настроек\n%1\n(%2).\nПароль не "
                                      "изменён.")
@@ -201,4 +213,13 @@ int main(int argc, char *argv[])
     say(stdout,
         QStringLiteral("Пароль доступа записан в %1").arg(QDir::toNativeSeparators(settingsPath)));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int status = setPassword(argc, argv);
+    terminal::holdOwnConsoleWindow();
+    return status;
 }

@@ -4,11 +4,13 @@
 
 #include "store/CodePage.h"
 #include "store/ProgramFolder.h"
+#include "store/Settings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFont>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -178,6 +180,26 @@ std::optional<QString> FindBox(const QString &prompt, const QString &text, const
     return hooks().findBox(prompt, text, title.isEmpty() ? applicationTitle() : title);
 }
 
+namespace {
+
+// The characters a web address may not hold as they are, though people write them so
+// ("https://example.org/a b"): percent-encoded, the address is the one its writer meant. A lone
+// "%" is left alone, since it may begin an encoding already made.
+QString withUnsafeCharactersEncoded(const QString &address)
+{
+    static const QString unsafe = QStringLiteral(" \"<>\\^`{|}");
+    QString encoded;
+    for (const QChar c : address) {
+        if (unsafe.contains(c))
+            encoded += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            encoded += c;
+    }
+    return encoded;
+}
+
+} // namespace
+
 #ifndef Q_OS_WIN
 HWND GetDesktopWindow()
 {
@@ -200,14 +222,26 @@ void ShellExecuteA(HWND owner,
     Q_UNUSED(showCommand)
     if (qstricmp(operation, "Open") != 0)
         return;
+    const QString written = file.trimmed();
+    if (written.isEmpty())
+        return;
     // The address comes from a settings file: never let it name a program or a local file.
-    const QUrl url(file.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return;
+    const QUrl url(withUnsafeCharactersEncoded(written), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
+    QString why;
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        why = QStringLiteral("— не адрес http или https");
+    else if (!url.isValid())
+        why = QStringLiteral("записан с ошибкой");
+    else if (url.host().isEmpty())
+        why = QStringLiteral("не называет сайта");
+    if (why.isEmpty()) {
+        hooks().openUrl(url);
         return;
-    hooks().openUrl(url);
+    }
+    MsgBox(QStringLiteral("Сайт автора не открыт: адрес «%1» %2.\nИсправьте его в файле "
+                          "настроек\n%3")
+               .arg(written, why, QDir::toNativeSeparators(store::settingsFile(AppPath()))));
 }
 
 #ifndef Q_OS_WIN

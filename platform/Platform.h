@@ -66,8 +66,10 @@ FindBox(const QString &prompt, const QString &text, const QString &title = {});
 using HWND = void *;
 HWND GetDesktopWindow();
 
-// Hands a web address to the desktop. Only the "Open" verb on an http or https address is
-// honoured; anything else is dropped like a failed open, and the outcome is never reported.
+// Hands the author's web page to the desktop. Only the "Open" verb on an http or https address is
+// honoured, spaces, "|" and "{}" in it percent-encoded; any other address is refused with a
+// message that says why and names the settings file, and an empty one does nothing. Whether the
+// desktop then opens the page is never looked at.
 void ShellExecuteA(HWND owner,
                    const char *operation,
                    const QString &file,

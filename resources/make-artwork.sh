@@ -27,17 +27,33 @@ small=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
     -fill '#333333' -draw 'polygon 5,22 6,20 7,21' \
     edit.png
 
-# Program icon: a bound diary.
-"$im" -size 64x64 xc:none \
-    -fill '#2b3f73' -draw 'roundrectangle 10,4 56,60 6,6' \
-    -fill '#f4ecd8' -draw 'rectangle 16,10 52,54' \
-    -stroke '#8a6d3b' -strokewidth 2 -draw 'line 22,22 46,22' -draw 'line 22,30 46,30' \
-    -draw 'line 22,38 46,38' -draw 'line 22,46 38,46' -stroke none \
-    -fill '#c0392b' -draw 'rectangle 42,4 48,24' \
-    lumidary.png
+# Program icon: a bound diary, drawn on a grid of 64 x 64 and at a whole multiple of it.
+# icon SCALE FILE: edges stay on the same pixels, lines keep their middles; at 1 the drawing is the
+# one the 64-pixel icon always had.
+icon() {
+    local s=$1
+    # A pixel's middle on the 64 grid, scaled: its middle on the larger one.
+    at() { printf '%s' "$(($1 * s))$( ((s > 1)) && printf '.%d' $(((s - 1) * 5)) || true)"; }
+    # A rectangle's far edge, scaled: the last pixel of the larger one it covers.
+    to() { printf '%s' "$(($1 * s + s - 1))"; }
+    "$im" -size $((64 * s))x$((64 * s)) xc:none \
+        -fill '#2b3f73' \
+        -draw "roundrectangle $((10 * s)),$((4 * s)) $(to 56),$(to 60) $((6 * s)),$((6 * s))" \
+        -fill '#f4ecd8' -draw "rectangle $((16 * s)),$((10 * s)) $(to 52),$(to 54)" \
+        -stroke '#8a6d3b' -strokewidth $((2 * s)) \
+        -draw "line $(at 22),$(at 22) $(at 46),$(at 22)" \
+        -draw "line $(at 22),$(at 30) $(at 46),$(at 30)" \
+        -draw "line $(at 22),$(at 38) $(at 46),$(at 38)" \
+        -draw "line $(at 22),$(at 46) $(at 38),$(at 46)" -stroke none \
+        -fill '#c0392b' -draw "rectangle $((42 * s)),$((4 * s)) $(to 48),$(to 24)" \
+        "$2"
+}
+icon 1 lumidary.png
 # Its pixels in 8 bits, red, green, blue and alpha bytes row after row: the window's icon, set
 # without an image reader as the main menu starts.
 "$im" lumidary.png -depth 8 RGBA:lumidary.rgba
 
-# The same icon for the Windows program file, in the sizes Explorer asks for.
-"$im" lumidary.png -define icon:auto-resize=64,48,32,16 lumidary.ico
+# The same icon for the Windows program file, in the sizes Explorer asks for: 256 pixels for its
+# large views, drawn at that size, and the smaller ones from the 64-pixel drawing.
+icon 4 png:- | "$im" png:- lumidary.png \( lumidary.png -resize 48x48 \) \
+    \( lumidary.png -resize 32x32 \) \( lumidary.png -resize 16x16 \) lumidary.ico

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -152,7 +153,10 @@ QString tag(const QObject *control)
 QFont msSansSerif(bool bold)
 {
 #ifdef Q_OS_WIN
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // "MS Sans Serif" is a bitmap face of a few fixed sizes, scaled coarsely above 100 %; its
+    // TrueType face of the same design draws every glyph at every scale.
+    const QString trueType = QStringLiteral("Microsoft Sans Serif");
+    QFont font(QFontDatabase::hasFamily(trueType) ? trueType : QStringLiteral("MS Sans Serif"));
 #else
     // Not installed here, the family would make the font database build several sorted lists of
     // fallbacks before it settles on the substitute; named directly, the same face is found at

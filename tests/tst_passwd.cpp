@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <pty.h>
@@ -194,6 +196,28 @@ QStringList settingsOption(const ProgramFixture &program)
     return {QStringLiteral("--settings"), program.path(QStringLiteral("lumidary.ini"))};
 }
 
+// The password program under strace, each of the calls named failing as the injection says
+// ("fsync:error=EIO"); empty where strace is missing or may not trace here.
+std::optional<Run> runWithFailingCalls(const QStringList &injections,
+                                       const ProgramFixture &program,
+                                       const QByteArray &input)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return std::nullopt;
+    QStringList arguments{QStringLiteral("-f"),
+                          QStringLiteral("-qq"),
+                          QStringLiteral("-o"),
+                          QStringLiteral("/dev/null")};
+    for (const QString &injection : injections)
+        arguments << QStringLiteral("-e") << QStringLiteral("inject=") + injection;
+    arguments << QStringLiteral(LUMIDARY_PASSWD) << settingsOption(program);
+    const Run run = runPasswd(arguments, input, strace);
+    if (run.err.contains(QLatin1String("PTRACE")) || run.err.contains(QLatin1String("ptrace")))
+        return std::nullopt;
+    return run;
+}
+
 bool accepts(const ProgramFixture &program, const QString &password)
 {
     const store::PasswordHash setting
@@ -219,6 +243,7 @@ private slots:
     void refusesAPasswordTheBoxCannotTake_data();
     void refusesAPasswordTheBoxCannotTake();
     void findsTheSettingsBesideItself();
+    void ownConsoleWindowWaitsForEnter();
     void helpAndErrorsArePrintedLegibly();
     void helpSpeaksRussianThroughout_data();
     void helpSpeaksRussianThroughout();
@@ -226,6 +251,7 @@ private slots:
     void leavesSettingsThatAreNoFileUntouched();
     void failedWriteLeavesTheSettingsAndSaysSo();
     void failedSyncLeavesTheSettingsAndSaysSo();
+    void unconfirmedSaveSaysTheNewPasswordHolds();
     void settingsKeepTheirOwnerAndModeOrStartPrivate_data();
     void settingsKeepTheirOwnerAndModeOrStartPrivate();
     void shippedSettingsHoldAHashAndNoAddress();
@@ -391,6 +417,9 @@ void tst_passwd::helpSpeaksRussianThroughout_data()
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0;
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0;
     QTest::newRow("--help-all") << QStringList{QStringLiteral("--help-all")} << 0;
+#ifdef Q_OS_WIN
+    QTest::newRow("/?") << QStringList{QStringLiteral("/?")} << 0;
+#endif
     QTest::newRow("an extra argument") << QStringList{QStringLiteral("лишний")} << 1;
     QTest::newRow("an unknown key") << QStringList{QStringLiteral("--ключ")} << 1;
     QTest::newRow("a key without its value") << QStringList{QStringLiteral("--settings")} << 1;
@@ -423,6 +452,71 @@ void tst_passwd::findsTheSettingsBesideItself()
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
     QCOMPARE(runPasswd({}, "beside\n", copy).exitCode, 0);
     QVERIFY(accepts(program, QStringLiteral("beside")));
+}
+
+void tst_passwd::ownConsoleWindowWaitsForEnter()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only a Windows console closes with its program");
+#else
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    // Started as Explorer starts it, in a console of its own, the password typed there.
+    QStringList words{QDir::toNativeSeparators(QStringLiteral(LUMIDARY_PASSWD))};
+    words += settingsOption(program);
+    for (QString &word : words)
+        word = u'"' + word + u'"';
+    std::wstring commandLine = words.join(u' ').toStdWString();
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    QVERIFY(CreateProcessW(nullptr,
+                           commandLine.data(),
+                           nullptr,
+                           nullptr,
+                           FALSE,
+                           CREATE_NEW_CONSOLE,
+                           nullptr,
+                           nullptr,
+                           &startup,
+                           &started));
+    CloseHandle(started.hThread);
+    FreeConsole();
+    QDeadlineTimer deadline(30000);
+    bool attached = false;
+    while (!(attached = AttachConsole(started.dwProcessId)) && !deadline.hasExpired())
+        QThread::msleep(10);
+    QVERIFY(attached);
+    for (int typed = 0; typed < 2; ++typed) {
+        while (consoleScreen().count(u": ") <= typed && !deadline.hasExpired())
+            QThread::msleep(10);
+        typeIntoConsole(QStringLiteral("own-pw1\n"));
+    }
+    // The console left to the program alone, long before its hash is made.
+    FreeConsole();
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(program, QStringLiteral("own-pw1")), 30000);
+    // Its password written, the program is at its end: it would be gone by now if it did not wait.
+    const DWORD early = WaitForSingleObject(started.hProcess, 2000);
+
+    QString screen;
+    if (early == WAIT_TIMEOUT && AttachConsole(started.dwProcessId)) {
+        while (!(screen = consoleScreen()).contains(QStringLiteral("Нажмите Enter"))
+               && !deadline.hasExpired())
+            QThread::msleep(10);
+        typeIntoConsole(QStringLiteral("\n"));
+    }
+    const DWORD ended = WaitForSingleObject(started.hProcess, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    FreeConsole();
+    QCOMPARE(early, DWORD(WAIT_TIMEOUT));
+    QVERIFY2(screen.contains(QStringLiteral("Пароль доступа записан")), qUtf8Printable(screen));
+    QVERIFY2(screen.contains(QStringLiteral("Нажмите Enter, чтобы закрыть это окно.")),
+             qUtf8Printable(screen));
+    QCOMPARE(ended, DWORD(WAIT_OBJECT_0));
+    QCOMPARE(code, DWORD(0));
+#endif
 }
 
 void tst_passwd::failedWriteLeavesTheSettingsAndSaysSo()
@@ -497,26 +591,14 @@ void tst_passwd::leavesSettingsThatAreNoFileUntouched()
 
 void tst_passwd::failedSyncLeavesTheSettingsAndSaysSo()
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        QSKIP("strace is not installed");
     ProgramFixture program;
     program.writeFile(QStringLiteral("lumidary.ini"), settings);
     // A disk that cannot keep what was written: fdatasync() fails with EIO.
-    const Run run = runPasswd(QStringList{QStringLiteral("-f"),
-                                          QStringLiteral("-qq"),
-                                          QStringLiteral("-o"),
-                                          QStringLiteral("/dev/null"),
-                                          QStringLiteral("-e"),
-                                          QStringLiteral("trace=fdatasync"),
-                                          QStringLiteral("-e"),
-                                          QStringLiteral("inject=fdatasync:error=EIO"),
-                                          QStringLiteral(LUMIDARY_PASSWD)}
-                                  + settingsOption(program),
-                              "x1\n",
-                              strace);
-    if (run.err.contains(QLatin1String("PTRACE")) || run.err.contains(QLatin1String("ptrace")))
-        QSKIP("strace may not trace here");
+    const std::optional<Run> traced
+        = runWithFailingCalls({QStringLiteral("fdatasync:error=EIO")}, program, "x1\n");
+    if (!traced)
+        QSKIP("needs strace, tracing allowed");
+    const Run &run = *traced;
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("ошибка ввода-вывода")), qUtf8Printable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("Пароль не изменён.")), qUtf8Printable(run.err));
@@ -524,6 +606,34 @@ void tst_passwd::failedSyncLeavesTheSettingsAndSaysSo()
     QCOMPARE(program.readFile(QStringLiteral("lumidary.ini")), settings);
     QCOMPARE(QDir(program.appPath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"lumidary.ini"});
+}
+
+void tst_passwd::unconfirmedSaveSaysTheNewPasswordHolds()
+{
+    ProgramFixture program;
+    program.writeFile(QStringLiteral("lumidary.ini"), settings);
+    // The new file is swapped in, the folder cannot be synced, and neither the swap back nor the
+    // rename back succeeds: the new hash stays in the file.
+    const std::optional<Run> traced
+        = runWithFailingCalls({QStringLiteral("fsync:error=EIO"),
+                               QStringLiteral("renameat2:error=EIO:when=2+"),
+                               QStringLiteral("rename:error=EIO")},
+                              program,
+                              "x1\n");
+    if (!traced)
+        QSKIP("needs strace, tracing allowed");
+    const Run &run = *traced;
+    if (program.readFile(QStringLiteral("lumidary.ini")) == settings)
+        QSKIP("the file system here swaps no files, so the old file went back");
+    QVERIFY(accepts(program, QStringLiteral("x1")));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(!run.err.contains(QStringLiteral("не изменён")), qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("и уже действует")), qUtf8Printable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("ошибка ввода-вывода")), qUtf8Printable(run.err));
+    QVERIFY2(
+        run.err.contains(QDir::toNativeSeparators(program.path(QStringLiteral("lumidary.ini")))),
+        qUtf8Printable(run.err));
+    QVERIFY(run.out.isEmpty());
 }
 
 void tst_passwd::settingsKeepTheirOwnerAndModeOrStartPrivate_data()

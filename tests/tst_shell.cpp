@@ -433,7 +433,8 @@ void tst_shell::webPageItemHandsOverOnlyWebAddresses()
         QCOMPARE(program.opened.first(), QUrl(setting));
     QCOMPARE(program.loaded(), QStringList{"Form1"});
     QVERIFY(program.screen(QStringLiteral("Form1"))->isVisible());
-    QVERIFY(program.messages.isEmpty());
+    // A refused address says why; no address at all says nothing.
+    QCOMPARE(program.messages.size(), handedOver || setting.isEmpty() ? 0 : 1);
 }
 
 void tst_shell::doubleClickActsOnce_data()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -454,6 +455,59 @@ void tst_windows::pipedPasswordInTheConsoleCodePageIsRead()
     QVERIFY(verifyPassword(setting.hash, password));
 }
 
+namespace {
+
+// The group of icon 1 as the resource compiler laid it out: a header of three words, then an
+// entry of 14 bytes for each image (width and height in a byte each, 0 for 256, ..., the image's
+// resource number in the last word).
+QByteArray iconGroup(HMODULE image)
+{
+    const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    if (!found)
+        return {};
+    return QByteArray(static_cast<const char *>(LockResource(LoadResource(image, found))),
+                      qsizetype(SizeofResource(image, found)));
+}
+
+QList<int> iconSizes(HMODULE image)
+{
+    const QByteArray group = iconGroup(image);
+    QList<int> sizes;
+    const int count = group.size() >= 6 ? quint8(group.at(4)) | quint8(group.at(5)) << 8 : 0;
+    for (int i = 0; i < count && 6 + 14 * (i + 1) <= group.size(); ++i) {
+        const int width = quint8(group.at(6 + 14 * i));
+        sizes << (width == 0 ? 256 : width);
+    }
+    return sizes;
+}
+
+// The image of that size, drawn by the system from the program file's own resource.
+QImage iconImage(HMODULE image, int size)
+{
+    const QByteArray group = iconGroup(image);
+    if (group.isEmpty())
+        return {};
+    const int id = LookupIconIdFromDirectoryEx(
+        reinterpret_cast<PBYTE>(const_cast<char *>(group.constData())), TRUE, size, size, 0);
+    const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(id), RT_ICON);
+    if (!found)
+        return {};
+    const HICON icon
+        = CreateIconFromResourceEx(static_cast<PBYTE>(LockResource(LoadResource(image, found))),
+                                   SizeofResource(image, found),
+                                   TRUE,
+                                   0x00030000,
+                                   size,
+                                   size,
+                                   0);
+    const QImage drawn = icon ? QImage::fromHICON(icon) : QImage();
+    if (icon)
+        DestroyIcon(icon);
+    return drawn;
+}
+
+} // namespace
+
 void tst_windows::programFilesCarryVersionIconAndManifest_data()
 {
     QTest::addColumn<QString>("program");
@@ -481,6 +535,8 @@ void tst_windows::programFilesCarryVersionIconAndManifest()
         file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     QVERIFY(image);
     const bool icon = FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON) != nullptr;
+    const QList<int> sizes = iconSizes(image);
+    const QImage large = iconImage(image, 256);
     QByteArray manifest;
     if (const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
         const HGLOBAL loaded = LoadResource(image, found);
@@ -489,6 +545,25 @@ void tst_windows::programFilesCarryVersionIconAndManifest()
     }
     FreeLibrary(image);
     QVERIFY(icon);
+    // Explorer's large views take the 256-pixel image; without it they scale up a small one.
+    QCOMPARE(sizes, (QList<int>{256, 64, 48, 32, 16}));
+    QCOMPARE(large.size(), QSize(256, 256));
+    // The same drawing as the window's icon, not some other picture.
+    const QImage drawn = QImage(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/lumidary.png"))
+                             .convertToFormat(QImage::Format_ARGB32);
+    const QImage scaled = large.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(drawn.size(), QSize(64, 64));
+    qint64 difference = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = scaled.pixel(x, y);
+            difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b))
+                          + qAbs(qBlue(a) - qBlue(b)) + qAbs(qAlpha(a) - qAlpha(b));
+        }
+    }
+    QVERIFY2(difference / (64 * 64 * 4) < 8, qPrintable(QString::number(difference)));
     QVERIFY2(manifest.contains("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
              manifest.constData());
     QVERIFY2(manifest.contains(">PerMonitorV2<"), manifest.constData());
