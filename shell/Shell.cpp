@@ -3,6 +3,12 @@
 #include "Screen.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
+#include <QScopedValueRollback>
+#include <QThread>
+
+#include <utility>
+
 namespace shell {
 
 void Shell::add(const QString &name, Factory factory)
@@ -71,6 +77,48 @@ void Shell::Fail(const QString &message)
         return;
     platform::MsgBox(message, platform::MsgIcon::Critical);
     End();
+}
+
+void Shell::act(const std::function<void()> &action)
+{
+    if (m_acting || m_ended)
+        return;
+    {
+        const QScopedValueRollback<bool> acting(m_acting, true);
+        action();
+    }
+    if (std::exchange(m_closeHeld, false))
+        closeBox(std::exchange(m_closeHeldBy, nullptr));
+}
+
+void Shell::closeBox(Screen *screen)
+{
+    // A close box while its own question is open is that same close.
+    if (m_ended || m_closing)
+        return;
+    if (m_acting) {
+        m_closeHeld = true;
+        m_closeHeldBy = screen;
+        return;
+    }
+    const QScopedValueRollback<bool> closing(m_closing, true);
+    act([this, screen = QPointer<Screen>(screen)] {
+        // A save the close waited for may have taken the screen away with its text written.
+        const bool loaded = screen && this->screen(screen->screenName()) == screen;
+        if (loaded && screen->hasUnsavedText()
+            && !platform::Ask(
+                QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?")))
+            return;
+        End();
+    });
+}
+
+void Shell::keepDrawing()
+{
+    // A save on another thread has no windows to draw; it only waits.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && application->thread() == QThread::currentThread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 Screen *Shell::screen(const QString &name) const
