@@ -75,6 +75,9 @@ void Shell::Fail(const QString &message)
 {
     if (m_ended)
         return;
+    // Often from work no action started (a load's, after its first frame): nothing starts under
+    // the report either, since the program ends after it.
+    const QScopedValueRollback<bool> acting(m_acting, true);
     platform::MsgBox(message, platform::MsgIcon::Critical);
     End();
 }

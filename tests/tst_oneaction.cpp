@@ -230,6 +230,8 @@ private slots:
 
     void nothingElseStartsWhileAnActionRuns_data();
     void nothingElseStartsWhileAnActionRuns();
+    void nothingStartsUnderAFailureThatEndsTheProgram_data();
+    void nothingStartsUnderAFailureThatEndsTheProgram();
     void closeBoxDuringTheWaitIsActedOnAfterTheSave_data();
     void closeBoxDuringTheWaitIsActedOnAfterTheSave();
 
@@ -489,6 +491,37 @@ void tst_oneaction::nothingElseStartsWhileAnActionRuns()
     QCOMPARE(program.loaded(), after);
     QCOMPARE(program.readFile(file), bytes);
     QCOMPARE(program.quits, 0);
+}
+
+void tst_oneaction::nothingStartsUnderAFailureThatEndsTheProgram_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::newRow("screen reader") << Source::Press;
+    QTest::newRow("keys") << Source::Keys;
+    QTest::newRow("click") << Source::Click;
+    QTest::newRow("queued call") << Source::Queued;
+}
+
+// The failure comes from the work the load left for after the first frame, in no action; its
+// report holds back the save all the same.
+void tst_oneaction::nothingStartsUnderAFailureThatEndsTheProgram()
+{
+    QFETCH(Source, source);
+
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QVERIFY(QDir(program.archive()).removeRecursively());
+    QWidget *add = program.shell.Show(QStringLiteral("addnote"));
+    QVERIFY(add && QTest::qWaitForWindowActive(add));
+    int boxes = 0;
+    duringTheFirstBox(
+        program, [&] { actOn(program, QStringLiteral("addnote"), 0, source); }, boxes);
+    program.settle();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(boxes, 1);
+    QCOMPARE(program.quits, 1);
+    QVERIFY(program.loaded().isEmpty());
 }
 
 void tst_oneaction::closeBoxDuringTheWaitIsActedOnAfterTheSave_data()
