@@ -11,6 +11,39 @@
 
 namespace shell {
 
+namespace {
+
+// The pointer's buttons and the keys while a save waits for the lock: dropped, as act() drops
+// the presses. The system holds the close box back with them (ExcludeUserInputEvents), so the
+// wait takes every event and leaves these out itself.
+class InputDropped : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
 void Shell::add(const QString &name, Factory factory)
 {
     m_factories.insert(name, std::move(factory));
@@ -119,9 +152,13 @@ void Shell::closeBox(Screen *screen)
 void Shell::keepDrawing()
 {
     // A save on another thread has no windows to draw; it only waits.
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (application && application->thread() == QThread::currentThread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || application->thread() != QThread::currentThread())
+        return;
+    InputDropped dropped;
+    application->installEventFilter(&dropped);
+    QCoreApplication::processEvents();
+    application->removeEventFilter(&dropped);
 }
 
 Screen *Shell::screen(const QString &name) const

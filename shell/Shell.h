@@ -40,8 +40,9 @@ public:
     // The close box of a screen: the program ends, asking first while the screen holds text no
     // save has written. During an action it is kept until the action is over.
     void closeBox(Screen *screen);
-    // What a save does while another copy holds the diary's lock: the windows are drawn and the
-    // clock goes on; the keys and the pointer wait in the queue, and act() drops the rest.
+    // What a save does while another copy holds the diary's lock: the windows are drawn, the
+    // clock goes on and the close box is seen (and kept); clicks and keys meanwhile are dropped,
+    // and act() drops presses and queued calls.
     static void keepDrawing();
 
     Screen *screen(const QString &name) const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A screen reader presses the save item twice, and then the way back, over a real AT-SPI bus
 # while another copy holds the diary's lock: the entry is written once, and the after-save
-# screen is the one screen shown.
+# screen is the one screen shown. The close box while a save waits ends the program once the
+# entry is written.
 set -euo pipefail
 # A session bus of the test's own, which starts the accessibility bus when it is first asked.
 if [ -z "${E2E_OWN_SESSION_BUS:-}" ]; then
@@ -87,3 +88,23 @@ entries=$(grep -c $'^\\[' "$archive/$days" || true)
 e2e_screen news
 "$2" "$win"
 e2e_expect_end
+
+rm -f "$archive"/*
+e2e_start
+e2e_go addnote
+e2e_enter Text1 "Вторая запись"
+flock "$lock" sleep 3 &
+holder=$!
+wait_for 5 "the other copy to take the lock" held
+e2e_click 0
+# A moment for the click to start the save and its wait.
+sleep 0.5
+"$2" "$win"
+sleep 0.5
+e2e_running || e2e_fail "the close box ended the program while its save waited"
+[ -z "$(ls "$archive")" ] || e2e_fail "the entry was written before the lock was free"
+wait "$holder"
+e2e_expect_end
+days=$(ls "$archive")
+[ -n "$days" ] && [ "$(grep -c $'^\\[' "$archive/$days")" = 1 ] \
+    || e2e_fail "the entry waited for was not written once: '$days'"
