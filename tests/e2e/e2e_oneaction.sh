@@ -97,9 +97,11 @@ flock "$lock" sleep 3 &
 holder=$!
 wait_for 5 "the other copy to take the lock" held
 e2e_click 0
-# A moment for the click to start the save and its wait.
-sleep 0.5
+# The save waits with the lock file open, trying it again and again.
+waiting() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -q -- "$lock\$"; }
+wait_for 5 "the save to wait for the lock" waiting
 "$2" "$win"
+# Time for a close that was not held back to end the program.
 sleep 0.5
 e2e_running || e2e_fail "the close box ended the program while its save waited"
 [ -z "$(ls "$archive")" ] || e2e_fail "the entry was written before the lock was free"
