@@ -81,7 +81,7 @@ readnote::readnote(Shell &shell)
 
     const auto onKeys = [this](const QKeySequence &keys, auto handler) {
         auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, handler);
+        connect(shortcut, &QShortcut::activated, this, [this, handler] { act(handler); });
     };
     onKeys(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find_Ask(Toward::Older); });
     onKeys(QKeySequence(Qt::Key_F3), [this] { Find_Next(Toward::Older); });
@@ -105,7 +105,7 @@ void readnote::setUpAccess()
     Text1->setAccessibleName(QStringLiteral("Текст дня"));
     Picture1->setAccessibleName(QStringLiteral("Редактировать запись"));
     Label1->addIcon(Picture1);
-    connect(Picture1, &PushLabel::pressed, this, &readnote::Picture1_Click);
+    connect(Picture1, &PushLabel::pressed, this, [this] { act([this] { Picture1_Click(); }); });
     Label1->setTabOrderAfter({File1, Text1, Picture1});
     setStartFocus(File1);
 }
@@ -141,7 +141,7 @@ bool readnote::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseMove) {
             Picture1_MouseMove();
         } else if (m_iconClicks.isClick(Picture1, event)) {
-            Picture1_Click();
+            act([this] { Picture1_Click(); });
             return true;
         }
     }

@@ -1,7 +1,9 @@
 #include "Application.h"
 
 #include "Controls.h"
+#include "Shell.h"
 #include "platform/Platform.h"
+#include "store/DiaryLock.h"
 #include "store/Files.h"
 #include "store/Leftovers.h"
 #include "store/ProgramFolder.h"
@@ -213,6 +215,7 @@ void prepareApplication(QApplication &app)
         std::_Exit(1);
     }
     app.setQuitOnLastWindowClosed(false);
+    store::DiaryLock::setWaitHook(&Shell::keepDrawing);
     app.setApplicationName(QStringLiteral("Lumidary"));
     installFontSubstitutes();
     const QPalette palette = classicPalette();

@@ -132,12 +132,26 @@ void MenuLabels::invertIcon(Icon &icon, bool inverse)
 
 void MenuLabels::act(int index)
 {
-    // A click may come before the work the load left for after the first frame; that work runs
-    // first, and the click is dropped if it ended the program.
-    if (auto *screen = qobject_cast<Screen *>(m_screen); screen && !screen->finishLoad())
-        return;
     // The handler may close this screen; nothing here touches it afterwards.
-    m_onClick(index);
+    if (auto *screen = qobject_cast<Screen *>(m_screen))
+        screen->act([this, index] { m_onClick(index); });
+}
+
+bool MenuLabels::isItemOrIcon(const QWidget *widget) const
+{
+    return widget
+           && (m_items.contains(widget)
+               || std::any_of(m_icons.cbegin(), m_icons.cend(), [widget](const Icon &icon) {
+                      return icon.label == widget;
+                  }));
+}
+
+void MenuLabels::followPointer(QWidget *to)
+{
+    // Enter acts on what looks chosen. A box the user types in keeps the keys.
+    QWidget *focus = m_screen->focusWidget();
+    if (focus != to && isItemOrIcon(focus))
+        to->setFocus(Qt::MouseFocusReason);
 }
 
 bool MenuLabels::stepFocus(QWidget *from, int key)
@@ -164,14 +178,17 @@ bool MenuLabels::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         if (index >= 0) {
             highlight(index);
+            followPointer(m_items.at(index));
             return true;
         }
         if (m_resetSurfaces.contains(watched)) {
             // Moves over other controls reach the background too; only its own area clears.
             const auto *surface = static_cast<QWidget *>(watched);
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (!surface->childAt(mouse->position().toPoint()))
+            if (!surface->childAt(mouse->position().toPoint())) {
                 clear();
+                followPointer(m_screen);
+            }
         }
         break;
     case QEvent::MouseButtonPress:
@@ -211,12 +228,7 @@ bool MenuLabels::eventFilter(QObject *watched, QEvent *event)
         if (!byKeyboard(static_cast<QFocusEvent *>(event)->reason()))
             break;
         // The keyboard took the focus to a box or the list: no item is the one to press now.
-        QWidget *next = QApplication::focusWidget();
-        const bool toItem = m_items.contains(next)
-                            || std::any_of(m_icons.cbegin(),
-                                           m_icons.cend(),
-                                           [next](const Icon &icon) { return icon.label == next; });
-        if (!toItem)
+        if (!isItemOrIcon(QApplication::focusWidget()))
             clear();
         break;
     }

@@ -18,6 +18,7 @@ namespace shell {
 // The items are push labels: Enter, Space and a screen reader's press act as a click does; Down
 // and Up step between them in their places from top to bottom, as Tab does; an item the keyboard
 // gave the focus looks as under the pointer, and only one item of a screen looks so at a time.
+// While the keyboard is on the items, the pointer takes it along to the item it inverts.
 class MenuLabels : public QObject
 {
     Q_OBJECT
@@ -65,6 +66,10 @@ private:
     void act(int index);
     void invertIcon(Icon &icon, bool inverse);
     bool stepFocus(QWidget *from, int key);
+    bool isItemOrIcon(const QWidget *widget) const;
+    // The keyboard's choice goes where the pointer took the look (to the screen itself where it
+    // cleared it), so that Enter and Space act on the item that looks chosen.
+    void followPointer(QWidget *to);
 
     QWidget *m_screen;
     ClickHandler m_onClick;

@@ -3,7 +3,6 @@
 #include "Accessible.h"
 #include "Controls.h"
 #include "Shell.h"
-#include "platform/Platform.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -65,6 +64,16 @@ bool Screen::finishLoad()
     if (work && m_shell.screen(m_name) == this)
         work();
     return m_shell.screen(m_name) == this;
+}
+
+void Screen::act(const std::function<void()> &action)
+{
+    m_shell.act([this, &action] {
+        // The work may end the program; a click that comes after it, or after the screen was
+        // closed (held back while a save waited), acts no more.
+        if (finishLoad())
+            action();
+    });
 }
 
 void Screen::setStartFocus(QWidget *control)
@@ -158,11 +167,7 @@ void Screen::closeEvent(QCloseEvent *event)
     // The user closed the visible screen: the program ends, and nothing is saved. Typed text no
     // save has written is lost that way, so the user is asked first.
     event->ignore();
-    if (hasUnsavedText()
-        && !platform::Ask(
-            QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?")))
-        return;
-    m_shell.End();
+    m_shell.closeBox(this);
 }
 
 } // namespace shell

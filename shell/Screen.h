@@ -30,6 +30,10 @@ public:
     // it ends the program.
     virtual bool hasUnsavedText() const { return false; }
 
+    // Runs an action of this screen through the shell's one entry (Shell::act()), after what the
+    // load left for after the first frame; dropped once the screen is closed.
+    void act(const std::function<void()> &action);
+
 protected:
     // The client area's size, and its top-left corner on the desktop unless the window system
     // chooses it.

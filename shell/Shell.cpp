@@ -3,7 +3,46 @@
 #include "Screen.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
+#include <QScopedValueRollback>
+#include <QThread>
+
+#include <utility>
+
 namespace shell {
+
+namespace {
+
+// The pointer's buttons and the keys while a save waits for the lock: dropped, as act() drops
+// the presses. The system holds the close box back with them (ExcludeUserInputEvents), so the
+// wait takes every event and leaves these out itself.
+class InputDropped : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 void Shell::add(const QString &name, Factory factory)
 {
@@ -69,8 +108,57 @@ void Shell::Fail(const QString &message)
 {
     if (m_ended)
         return;
+    // Often from work no action started (a load's, after its first frame): nothing starts under
+    // the report either, since the program ends after it.
+    const QScopedValueRollback<bool> acting(m_acting, true);
     platform::MsgBox(message, platform::MsgIcon::Critical);
     End();
+}
+
+void Shell::act(const std::function<void()> &action)
+{
+    if (m_acting || m_ended)
+        return;
+    {
+        const QScopedValueRollback<bool> acting(m_acting, true);
+        action();
+    }
+    if (std::exchange(m_closeHeld, false))
+        closeBox(std::exchange(m_closeHeldBy, nullptr));
+}
+
+void Shell::closeBox(Screen *screen)
+{
+    // A close box while its own question is open is that same close.
+    if (m_ended || m_closing)
+        return;
+    if (m_acting) {
+        m_closeHeld = true;
+        m_closeHeldBy = screen;
+        return;
+    }
+    const QScopedValueRollback<bool> closing(m_closing, true);
+    act([this, screen = QPointer<Screen>(screen)] {
+        // A save the close waited for may have taken the screen away with its text written.
+        const bool loaded = screen && this->screen(screen->screenName()) == screen;
+        if (loaded && screen->hasUnsavedText()
+            && !platform::Ask(
+                QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?")))
+            return;
+        End();
+    });
+}
+
+void Shell::keepDrawing()
+{
+    // A save on another thread has no windows to draw; it only waits.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || application->thread() != QThread::currentThread())
+        return;
+    InputDropped dropped;
+    application->installEventFilter(&dropped);
+    QCoreApplication::processEvents();
+    application->removeEventFilter(&dropped);
 }
 
 Screen *Shell::screen(const QString &name) const

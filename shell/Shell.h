@@ -32,6 +32,19 @@ public:
     // Reports a failure that leaves nothing sensible to go on with, then ends the program.
     void Fail(const QString &message);
 
+    // Every action of a screen starts here, whatever brings it: a click, a key, a screen
+    // reader's press, a queued call. While one runs (a save, its wait for the diary's lock, a
+    // message box or the find box it opened), another that arrives is dropped: their nested
+    // event loops let presses and queued calls through, which are no user input.
+    void act(const std::function<void()> &action);
+    // The close box of a screen: the program ends, asking first while the screen holds text no
+    // save has written. During an action it is kept until the action is over.
+    void closeBox(Screen *screen);
+    // What a save does while another copy holds the diary's lock: the windows are drawn, the
+    // clock goes on and the close box is seen (and kept); clicks and keys meanwhile are dropped,
+    // and act() drops presses and queued calls.
+    static void keepDrawing();
+
     Screen *screen(const QString &name) const;
     QStringList loadedScreens() const;
     bool hasEnded() const { return m_ended; }
@@ -42,6 +55,10 @@ private:
     QHash<QString, Factory> m_factories;
     QHash<QString, QPointer<Screen>> m_loaded;
     bool m_ended = false;
+    bool m_acting = false;
+    bool m_closing = false;
+    bool m_closeHeld = false;
+    QPointer<Screen> m_closeHeldBy;
 };
 
 } // namespace shell

@@ -2,13 +2,12 @@
 
 #include "Diary.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 
 namespace store {
@@ -20,21 +19,15 @@ namespace {
 constexpr int lockWaitMilliseconds = 10000;
 constexpr int lockPollMilliseconds = 5;
 
-// Closing the window ends the program, and would take the screen away under the save that
-// waits; a close meanwhile is refused, as a click is held back.
-class CloseHeldBack : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::Close)
-            return false;
-        event->ignore();
-        return true;
-    }
-};
+// Set once at start-up, read by saves on any thread.
+std::atomic<DiaryLock::WaitHook> waitHook{nullptr};
 
 } // namespace
+
+void DiaryLock::setWaitHook(WaitHook hook)
+{
+    waitHook.store(hook);
+}
 
 DiaryLock::DiaryLock(const QString &notesFolder)
     : m_file(notesFolder + QStringLiteral("/.lock"))
@@ -77,26 +70,18 @@ Failure DiaryLock::take(const QString &path)
     return failure;
 }
 
-// The window goes on drawing itself and its clock; what the user does meanwhile waits in the
-// queue until the save is over, so no handler runs twice at once.
 DiaryLock::Attempt DiaryLock::waitFor(int &error)
 {
-    QCoreApplication *application = QCoreApplication::instance();
-    const bool drawing = application && application->thread() == QThread::currentThread();
-    CloseHeldBack closeHeldBack;
-    if (drawing)
-        application->installEventFilter(&closeHeldBack);
+    const WaitHook hook = waitHook.load();
     QElapsedTimer clock;
     clock.start();
     Attempt attempt = Attempt::Held;
     while (attempt == Attempt::Held && clock.elapsed() < lockWaitMilliseconds) {
-        if (drawing)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (hook)
+            hook();
         QThread::msleep(lockPollMilliseconds);
         attempt = tryTake(error);
     }
-    if (drawing)
-        application->removeEventFilter(&closeHeldBack);
     return attempt;
 }
 

@@ -20,9 +20,14 @@ public:
     DiaryLock &operator=(const DiaryLock &) = delete;
 
     // Empty when taken; otherwise why not, as a failure to save the file at path. While another
-    // copy holds the lock this waits, with the window still drawn but taking no input.
+    // copy holds the lock this waits, calling the wait hook between its tries.
     Failure take(const QString &path);
     void release();
+
+    // What a save does between its tries while it waits, on the save's own thread: the program
+    // keeps its windows drawn there. Without one the wait only sleeps.
+    using WaitHook = void (*)();
+    static void setWaitHook(WaitHook hook);
 
 private:
     enum class Attempt { Taken, Held, Failed };

@@ -358,15 +358,15 @@ void tst_keys::keyboardFocusTakesTheInverseLook()
     QCOMPARE(inverse(reader), QStringList{"Picture1"});
     QVERIFY(icon->pixmap().toImage() != plainIcon);
 
-    // The pointer takes the look to a label, and the icon is plain again.
+    // The pointer takes the look to a label, and the icon is plain again; the keys go along.
     program.hover(QStringLiteral("readnote"), 1);
     QCOMPARE(inverse(reader), QStringList{"Label1(1)"});
     QCOMPARE(backColor(icon), systemWindowColour());
     QCOMPARE(icon->pixmap().toImage(), plainIcon);
-    QCOMPARE(focusName(), QStringLiteral("Picture1"));
+    QCOMPARE(focusName(), QStringLiteral("Label1(1)"));
 
-    // A key moving the focus takes it back.
-    tab();
+    // A key moving the focus takes the look with it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(inverse(reader), QStringList{"Label1(0)"});
     QCOMPARE(foreColor(program.item(QStringLiteral("readnote"), 0)), white);
     QCOMPARE(foreColor(program.item(QStringLiteral("readnote"), 1)), black);

@@ -380,16 +380,22 @@ void tst_lock::saveWaitsForALiveCopy()
     Diary diary;
     OtherCopy other(diary.notes());
     bool waited = false;
+    std::thread finishing;
     seams::waitingForLock = [&] {
         waited = true;
-        // The other copy finishes its save a moment later.
-        QTimer::singleShot(300, [&] { other.end(); });
+        // The other copy finishes its save a moment later; the store's wait runs no event loop.
+        finishing = std::thread([&] {
+            QThread::msleep(300);
+            other.end();
+        });
     };
     QElapsedTimer clock;
     clock.start();
     const SaveResult added
         = addEntry(diary.archive(), dayName, QStringLiteral("[12:00:00]"), QStringLiteral("new"));
     seams::waitingForLock = nullptr;
+    if (finishing.joinable())
+        finishing.join();
     QVERIFY(waited);
     QVERIFY2(added.ok, qUtf8Printable(shell::saveFailureText(added.failure)));
     QVERIFY(clock.elapsed() >= 300);
@@ -421,7 +427,7 @@ void tst_lock::windowIsDrawnWhileTheSaveWaits()
     bool asked = false;
     int paints = 0;
     // And the user closes the window, willing to lose the text: the save it waits in must not
-    // lose its screen, so the close is refused.
+    // lose its screen, so the close waits until the save is over, and then ends the program.
     program.answer = true;
     bool closed = true;
     QTimer::singleShot(200, [&] {
@@ -456,9 +462,9 @@ void tst_lock::windowIsDrawnWhileTheSaveWaits()
     QVERIFY2(elapsed.elapsed() < 2000, "the save went on long after the lock was free");
     QVERIFY2(paints >= 1, "the screen was not drawn while the save waited");
     QVERIFY(!closed);
-    QCOMPARE(program.quits, 0);
+    QCOMPARE(program.quits, 1);
     QVERIFY(program.messages.isEmpty());
-    QCOMPARE(program.loaded(), QStringList{QStringLiteral("news")});
+    QVERIFY(program.loaded().isEmpty());
     const QStringList days = QDir(program.archive()).entryList(QDir::Files);
     QCOMPARE(days.size(), 1);
     QVERIFY(program.readFile(QStringLiteral("date/notes/archive/") + days.first())

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A save that finds the diary's lock held by another copy waits for it with its window alive: the
-# clock goes on ticking on the screen, and what the user clicks or types meanwhile acts only once
-# the save is over, so the entry is written once.
+# clock goes on ticking on the screen, and what the user clicks or types meanwhile is dropped, so
+# the entry is written once.
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
