@@ -46,17 +46,23 @@ stalled() {
 # close_ends_within MS WHAT: the close box of the current screen ends the program, and ends it
 # well, within MS milliseconds.
 close_ends_within() {
-    local limit=$1 what=$2 from took status=0
+    local limit=$1 what=$2 from took ended=0 status=0
     from=$(now_ms)
     "$xclose" "$win"
-    while e2e_running && (($(now_ms) - from < 30000)); do
+    # Asked once a turn: a process being reaped may read as running right after it read as ended.
+    while (($(now_ms) - from < 30000)); do
+        if e2e_ended; then
+            ended=1
+            break
+        fi
         sleep 0.01
     done
-    took=$(($(now_ms) - from))
-    e2e_running && e2e_fail "$what: the program still runs ${took} ms after the close box"
-    ((took <= limit)) || e2e_fail "$what: the program ended ${took} ms after the close box"
+    ((ended)) || e2e_fail "$what: the program still runs $(($(now_ms) - from)) ms after the close box"
+    # Waited for, it has ended whole: no thread of it is left.
     wait "$program_pid" || status=$?
     program_pid=
+    took=$(($(now_ms) - from))
+    ((took <= limit)) || e2e_fail "$what: the program ended ${took} ms after the close box"
     [ "$status" -eq 0 ] || e2e_fail "$what: the program ended with status $status"
     echo "$what: ended ${took} ms after the close box"
 }
