@@ -8,6 +8,7 @@
 #include "shell/TextBox.h"
 #include "store/Count.h"
 #include "store/Diary.h"
+#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QLabel>
@@ -20,11 +21,17 @@ addnote::addnote(Shell &shell)
     : Screen(shell, ScreenName::addnote)
 {
     // Counting the day files reads the whole archive, which takes as long as building and drawing
-    // this screen: it runs beside them.
-    m_counting = std::make_unique<store::Worker<Counted>>([appPath = platform::AppPath()] {
+    // this screen, or as long as a disk that stopped answering takes: it runs beside them.
+    m_counting = new QFutureWatcher<Counted>(this);
+    connect(m_counting, &QFutureWatcherBase::finished, this, [this] {
+        // A screen already closed has nothing to greet, and no failure to report.
+        if (this->shell().screen(screenName()) == this)
+            prepare(m_counting->result());
+    });
+    m_counting->setFuture(store::startReading<Counted>([appPath = platform::AppPath()] {
         const QString folder = store::archiveFolder(appPath);
         return Counted{folder, store::countFiles(folder)};
-    });
+    }));
 
     setDesign(QStringLiteral("Lumidary. Добавление записи в ежедневник."), 5775, 5760, 3795, 2790);
 
@@ -78,24 +85,15 @@ void addnote::setUpAccess()
     Label1->setShortcut(0, QKeySequence::Save);
 }
 
-void addnote::Form_Load()
-{
-    // The greeting waits for the count: it follows the first frame, or comes at once when a save
-    // needs it.
-    afterFirstFrame([this] { prepare(); });
-}
-
 // Whatever stands in the entry box was typed here: the box starts empty.
 bool addnote::hasUnsavedText() const
 {
     return !Text1->document()->isEmpty();
 }
 
-void addnote::prepare()
+// The count of the reader's list, by the list's own rules, without building the reader.
+void addnote::prepare(const Counted &counted)
 {
-    // The count of the reader's list, by the list's own rules, without building the reader.
-    const Counted counted = m_counting->take();
-    m_counting.reset();
     m_folder = counted.folder;
     const store::Count &count = counted.count;
     if (!count.ok) {
@@ -136,6 +134,8 @@ void addnote::Label1_Click(int index)
 
 void addnote::save()
 {
+    if (m_target.isEmpty())
+        return;
     const QString text = Text1->Text();
     if (text.isEmpty()) {
         platform::MsgBox(QStringLiteral("Всё, конечно, очень круто, но не нужно в ежедневник "

@@ -2,9 +2,8 @@
 
 #include "shell/Screen.h"
 #include "store/Count.h"
-#include "store/Worker.h"
 
-#include <memory>
+#include <QFutureWatcher>
 
 class QLabel;
 class QTimer;
@@ -22,12 +21,16 @@ class addnote : public shell::Screen
 public:
     explicit addnote(shell::Shell &shell);
 
-    void Form_Load() override;
     bool hasUnsavedText() const override;
 
 private:
-    // Counts the day files, fixes the target and greets.
-    void prepare();
+    struct Counted
+    {
+        QString folder;
+        store::Count count;
+    };
+    // Fixes the target by the count of day files, and greets.
+    void prepare(const Counted &counted);
     void Timer1_Timer();
     void Label1_Click(int index);
     // The keyboard's way through the screen and the names a screen reader gives its controls.
@@ -40,13 +43,9 @@ private:
     shell::MenuLabels *Label1;
     QTimer *Timer1;
 
-    struct Counted
-    {
-        QString folder;
-        store::Count count;
-    };
-    // Started as the screen is built and taken after its first frame.
-    std::unique_ptr<store::Worker<Counted>> m_counting;
+    // Started as the screen is built; until the count is in there is no target, and a save does
+    // nothing.
+    QFutureWatcher<Counted> *m_counting;
 
     // Fixed when the screen opens, so an entry saved after midnight still goes into the day it was
     // begun on.

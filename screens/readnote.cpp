@@ -10,6 +10,7 @@
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 #include "store/Search.h"
+#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QApplication>
@@ -18,10 +19,10 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QShortcut>
-#include <QThread>
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 using namespace shell;
 
@@ -39,11 +40,22 @@ readnote::readnote(Shell &shell)
         Frame1,
         QStringLiteral("File1"),
         [this] { File1_Click(); },
-        [this](const store::Failure &failure) { this->shell().Fail(readFailureText(failure)); });
+        [this](const store::Failure &failure) {
+            // A listing that comes after the screen closed is no longer this screen's to report.
+            if (this->shell().screen(screenName()) == this)
+                this->shell().Fail(readFailureText(failure));
+        });
     place(File1, 120, 240, 1455, 4575);
     // Ten years of day files take about as long to read as the rest of the screen takes to build
     // and draw: the list reads them meanwhile.
     m_bound = File1->setPath(store::archiveFolder(platform::AppPath()));
+    connect(File1, &FileListBox::filled, this, [this] {
+        if (!m_findOnceListed)
+            return;
+        const Toward toward = *std::exchange(m_findOnceListed, std::nullopt);
+        holdKeys(false);
+        Find_Next(toward);
+    });
 
     Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     Text1->setCentred(true);
@@ -90,13 +102,12 @@ readnote::readnote(Shell &shell)
     setUpAccess();
 }
 
+// A search still reading is not waited for: it only reads, and may be held by a disk that
+// stopped answering.
 readnote::~readnote()
 {
-    if (m_search) {
-        m_cancelSearch->store(true);
-        m_search->wait();
-        qApp->removeEventFilter(this);
-    }
+    if (searching())
+        giveUpSearch();
 }
 
 void readnote::setUpAccess()
@@ -121,7 +132,7 @@ void readnote::Form_Load()
 
 bool readnote::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_search) {
+    if (searching()) {
         switch (event->type()) {
         case QEvent::ShortcutOverride:
             // Taken here, a key starts no shortcut and then arrives as a key press.
@@ -129,7 +140,7 @@ bool readnote::eventFilter(QObject *watched, QEvent *event)
             return true;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                m_cancelSearch->store(true);
+                giveUpSearch();
             return true;
         case QEvent::KeyRelease:
             return true;
@@ -200,7 +211,7 @@ void readnote::Label1_Click(int index)
 
 void readnote::Find_Ask(Toward toward)
 {
-    if (m_search)
+    if (searching())
         return;
     const std::optional<QString> text
         = platform::FindBox(QStringLiteral("Что найти в ежедневнике?"), m_findText);
@@ -215,10 +226,17 @@ void readnote::Find_Ask(Toward toward)
 // selected one. Shift+F3 goes the same way backwards.
 void readnote::Find_Next(Toward toward)
 {
-    if (m_search)
+    if (searching())
         return;
     if (m_findText.isEmpty()) {
         Find_Ask(toward);
+        return;
+    }
+    // Before the names are in, the search waits for them without holding the screen.
+    File1->fill();
+    if (!File1->isFilled()) {
+        m_findOnceListed = toward;
+        holdKeys(true);
         return;
     }
     const int count = File1->ListCount();
@@ -236,34 +254,54 @@ void readnote::Find_Next(Toward toward)
 void readnote::searchFiles(int first, int count, Toward toward, bool wrapInShown)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto result = std::make_shared<store::FileSearch>();
     const QString folder = File1->Path();
     const QStringList names = File1->names();
     const QString what = m_findText;
     const int step = toward == Toward::Older ? -1 : 1;
-    m_search = QThread::create(
-        [=] { *result = store::findInFiles(folder, names, first, count, step, what, *cancel); });
-    m_search->setParent(this);
     m_cancelSearch = cancel;
-    connect(m_search, &QThread::finished, this, [this, result, toward, wrapInShown] {
+    m_search = new QFutureWatcher<store::FileSearch>(this);
+    connect(m_search, &QFutureWatcherBase::finished, this, [this, toward, wrapInShown] {
+        const store::FileSearch result = m_search->result();
         m_search->deleteLater();
         m_search = nullptr;
         m_cancelSearch.reset();
-        qApp->removeEventFilter(this);
-        if (result->cancelled)
-            return;
+        holdKeys(false);
         const bool older = toward == Toward::Older;
         const qsizetype whole = older ? 0 : std::numeric_limits<qsizetype>::max();
-        if (result->found >= 0) {
-            File1->setListIndex(result->found);
+        if (result.found >= 0) {
+            File1->setListIndex(result.found);
             selectMatch(toward, whole);
             return;
         }
         if (!(wrapInShown && selectMatch(toward, whole)))
-            notFound(result->passedOver);
+            notFound(result.passedOver);
     });
-    qApp->installEventFilter(this);
-    m_search->start();
+    holdKeys(true);
+    m_search->setFuture(
+        store::startReading<store::FileSearch>([folder, names, first, count, step, what, cancel] {
+            return store::findInFiles(folder, names, first, count, step, what, *cancel);
+        }));
+}
+
+void readnote::holdKeys(bool hold)
+{
+    if (hold)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+// Escape, or the screen closing: what the search finds is no longer wanted, and it stops at its
+// next file. One held by a disk goes on waiting where it is, heard by no one.
+void readnote::giveUpSearch()
+{
+    if (m_cancelSearch)
+        m_cancelSearch->store(true);
+    m_cancelSearch.reset();
+    delete m_search;
+    m_search = nullptr;
+    m_findOnceListed.reset();
+    holdKeys(false);
 }
 
 // The match nearest to from in the viewer, after it toward older days and before it toward

@@ -3,13 +3,16 @@
 #include "shell/Controls.h"
 #include "shell/Screen.h"
 #include "store/Diary.h"
+#include "store/Search.h"
+
+#include <QFutureWatcher>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
-class QThread;
 class QTimer;
 
 namespace shell {
@@ -49,6 +52,9 @@ private:
     void searchFiles(int first, int count, Toward toward, bool wrapInShown);
     bool selectMatch(Toward toward, qsizetype from);
     void notFound(int passedOver);
+    bool searching() const { return m_search || m_findOnceListed; }
+    void holdKeys(bool hold);
+    void giveUpSearch();
 
     QGroupBox *Frame1;
     shell::FileListBox *File1;
@@ -62,7 +68,9 @@ private:
     store::Listing m_bound;
 
     QString m_findText;
-    // The files are read on a thread of their own; meanwhile keys other than Escape are ignored.
-    QThread *m_search = nullptr;
+    // The files are read on a worker thread, and a search asked for before the list is in waits
+    // for it; meanwhile keys other than Escape are ignored, and Escape gives the search up.
+    QFutureWatcher<store::FileSearch> *m_search = nullptr;
     std::shared_ptr<std::atomic<bool>> m_cancelSearch;
+    std::optional<Toward> m_findOnceListed;
 };

@@ -1,5 +1,7 @@
 #include "FileListBox.h"
 
+#include "store/Worker.h"
+
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -209,34 +211,48 @@ store::Listing FileListBox::setPath(const QString &folder)
 {
     m_path = folder;
     m_model->setStringList(QStringList());
-    m_listing.reset();
+    // The listing of a folder bound before is no longer heard of.
+    delete m_listing;
+    m_listing = nullptr;
+    m_read.reset();
     store::Listing bound = store::checkFolder(folder);
     m_filled = !bound.ok;
     if (bound.ok) {
         // Read and sorted while the screen is built and drawn. The list's own order is the only one
         // it needs: the store's would be a second sort.
-        m_listing = std::make_unique<store::Worker<store::Listing>>([folder] {
+        m_listing = new QFutureWatcher<store::Listing>(this);
+        connect(m_listing, &QFutureWatcherBase::finished, this, [this] {
+            m_read = m_listing->result();
+            showRead();
+        });
+        m_listing->setFuture(store::startReading<store::Listing>([folder] {
             store::Listing listing = store::listFiles(folder, store::ListingOrder::Unordered);
             sortListed(listing.names);
             return listing;
-        });
+        }));
     }
     return bound;
 }
 
 void FileListBox::fill()
 {
-    if (m_filled)
+    m_fillAsked = true;
+    showRead();
+}
+
+void FileListBox::showRead()
+{
+    if (!m_fillAsked || !m_read || m_filled)
         return;
+    const store::Listing listing = *std::exchange(m_read, std::nullopt);
     m_filled = true;
-    const store::Listing listing = m_listing->take();
-    m_listing.reset();
     if (!listing.ok) {
         m_onFailure(listing.failure);
         return;
     }
     m_model->setStringList(listing.names);
     scrollToBottom();
+    emit filled();
 }
 
 QString FileListBox::FileName() const
@@ -245,9 +261,8 @@ QString FileListBox::FileName() const
     return selected.isEmpty() ? QString() : selected.first().data().toString();
 }
 
-int FileListBox::ListCount()
+int FileListBox::ListCount() const
 {
-    fill();
     return m_model->rowCount();
 }
 

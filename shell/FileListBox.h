@@ -1,8 +1,8 @@
 #pragma once
 
 #include "store/Diary.h"
-#include "store/Worker.h"
 
+#include <QFutureWatcher>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -10,7 +10,7 @@
 #include <QStringView>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 class QStringListModel;
 
@@ -24,8 +24,9 @@ void sortListed(QStringList &names);
 // A list box bound to a folder: the names of its files, one selectable at a time. The view keeps
 // no item objects, so thousands of day files cost little beyond reading the folder.
 //
-// Binding starts reading the folder on a worker thread; fill() shows the names once they are in,
-// and so does ListCount() when the names are asked for.
+// Binding starts reading the folder on a worker thread; once fill() was called, the names show
+// as soon as they are in. Until then the list is empty: a folder that never answers leaves it so,
+// and the screen goes on answering.
 // Once a name is selected, only another name takes its place; a click on the selected name
 // counts as a click on the list again. Names the list is too narrow for show whole as tool tips.
 class FileListBox : public QListView
@@ -48,16 +49,22 @@ public:
 
     // The selected name, empty while nothing is selected.
     QString FileName() const;
-    int ListCount();
+    int ListCount() const;
     // The row of the selected name, -1 while nothing is selected; setting it selects that name
     // and brings it into view, and a name newly selected so counts as a click.
     int ListIndex() const;
     void setListIndex(int index);
     // Every name, in the order listed.
     QStringList names() const;
-    // Shows the folder's names once, waiting for them if they are not read yet, with its last
-    // names in view: the newest day files.
+    // Shows the folder's names once they are read, with its last names in view: the newest day
+    // files. Returns at once.
     void fill();
+    // The names are shown, or their listing failed and went to the failure handler.
+    bool isFilled() const { return m_filled; }
+
+signals:
+    // The names are shown.
+    void filled();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -70,12 +77,17 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
+    void showRead();
+
     QStringListModel *m_model;
     QString m_path;
     ClickHandler m_onClick;
     FailureHandler m_onFailure;
-    bool m_filled = true;
-    std::unique_ptr<store::Worker<store::Listing>> m_listing;
+    bool m_fillAsked = false;
+    bool m_filled = false;
+    QFutureWatcher<store::Listing> *m_listing = nullptr;
+    // The names read before fill() asked for them.
+    std::optional<store::Listing> m_read;
     QPersistentModelIndex m_pressedSelected;
     bool m_secondPress = false;
 };

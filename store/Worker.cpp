@@ -1,6 +1,5 @@
 #include "Worker.h"
 
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -15,35 +14,27 @@ Qt::HANDLE startingThread()
     return t_startedBy ? t_startedBy : QThread::currentThreadId();
 }
 
-// On the pool's threads, which stay for the next work: a new thread may wait for a free core
-// until the starting thread waits in its turn, after what the work was to run beside.
-WorkerTask::WorkerTask(std::function<void()> work)
+QThreadPool &readingPool()
+{
+    // Never destroyed: a pool's destructor waits for its threads, as Qt's global pool does when
+    // the application object goes, and one held by a dead disk would hold the program's end.
+    // A thread so held keeps its place, so the pool allows many more threads than cores.
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(qMax(64, QThread::idealThreadCount()));
+        return created;
+    }();
+    return *pool;
+}
+
+void startReadingTask(std::function<void()> task)
 {
     const Qt::HANDLE starter = startingThread();
-    auto done = std::make_shared<QSemaphore>();
-    const auto run = [starter, work, done] {
+    readingPool().start([starter, task = std::move(task)] {
         t_startedBy = starter;
-        work();
+        task();
         t_startedBy = nullptr;
-        done->release();
-    };
-    m_done = done;
-    // With every thread of the pool taken the work runs now, as it would without one.
-    if (!QThreadPool::globalInstance()->tryStart(run))
-        run();
-}
-
-WorkerTask::~WorkerTask()
-{
-    wait();
-}
-
-void WorkerTask::wait()
-{
-    if (m_done) {
-        m_done->acquire();
-        m_done.reset();
-    }
+    });
 }
 
 } // namespace store

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QFuture>
+#include <QPromise>
 #include <QtCore/qnamespace.h>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QSemaphore;
+class QThreadPool;
 
 namespace store {
 
@@ -14,42 +15,27 @@ namespace store {
 // work: stand-ins for the system calls count the work a thread moved aside as its own.
 Qt::HANDLE startingThread();
 
-// A function run on one of the program's worker threads while the caller goes on. It never
-// outlives its object: wait() and the destructor both wait for it to return.
-class WorkerTask
-{
-public:
-    explicit WorkerTask(std::function<void()> work);
-    ~WorkerTask();
-    WorkerTask(const WorkerTask &) = delete;
-    WorkerTask &operator=(const WorkerTask &) = delete;
+// The pool that reads for the screens. The program never waits for it when it ends, nor a screen
+// when it closes: what it runs only reads, and may be held by a disk that stopped answering.
+QThreadPool &readingPool();
 
-    void wait();
+// The untyped half of startReading().
+void startReadingTask(std::function<void()> task);
 
-private:
-    std::shared_ptr<QSemaphore> m_done;
-};
-
-// Work that runs while the caller goes on, its result taken once it is needed.
+// Runs work that only reads (a listing, a count, a search) on the reading pool while the caller
+// goes on; a QFutureWatcher of the caller's takes the result on the caller's thread. A watcher
+// gone before the result came simply never hears of it.
 template<class Result>
-class Worker
+QFuture<Result> startReading(std::function<Result()> work)
 {
-public:
-    explicit Worker(std::function<Result()> work)
-        : m_result(std::make_shared<std::optional<Result>>())
-        , m_task([result = m_result, work = std::move(work)] { result->emplace(work()); })
-    {}
-
-    // Waits for the work, then hands over its result.
-    Result take()
-    {
-        m_task.wait();
-        return std::move(**m_result);
-    }
-
-private:
-    std::shared_ptr<std::optional<Result>> m_result;
-    WorkerTask m_task;
-};
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    startReadingTask([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
 
 } // namespace store

@@ -4,6 +4,7 @@
 #include "shell/Application.h"
 #include "shell/Controls.h"
 #include "store/Password.h"
+#include "store/Worker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -144,6 +146,14 @@ void ProgramFixture::settle()
     for (const QString &name : shell.loadedScreens()) {
         if (shell::Screen *loaded = shell.screen(name))
             loaded->finishLoad();
+    }
+    // The listings and counts the screens started, and what they started once those came in.
+    for (int round = 0; round < 10 && !shell.hasEnded(); ++round) {
+        if (!store::readingPool().waitForDone(30000))
+            break;
+        QCoreApplication::sendPostedEvents();
+        if (store::readingPool().activeThreadCount() == 0)
+            break;
     }
 }
 

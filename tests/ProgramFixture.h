@@ -72,7 +72,8 @@ public:
     QByteArray snapshot() const;
 
     // Show() and click() also run what the screens left for after their first frame, as the
-    // event loop soon would; shell.Show() leaves it pending.
+    // event loop soon would, and wait for the listings they started; shell.Show() leaves both
+    // pending.
     QWidget *Show(const QString &screen);
     void settle();
     QWidget *screen(const QString &name) const;

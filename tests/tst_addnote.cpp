@@ -89,7 +89,7 @@ private slots:
     void onlyAWhollyEmptyEntryIsRefused_data();
     void onlyAWhollyEmptyEntryIsRefused();
     void entrySavedBeforeTheFirstTickIsHeadedWait();
-    void greetingFollowsTheFirstFrameAndASaveDoesNotWaitForIt();
+    void greetingComesWithTheCountAndASaveBeforeItDoesNothing();
     void targetStaysTheDayTheScreenOpenedOn();
     void dayFileChangedMeanwhileKeepsItsContent_data();
     void dayFileChangedMeanwhileKeepsItsContent();
@@ -236,7 +236,7 @@ void tst_addnote::entrySavedBeforeTheFirstTickIsHeadedWait()
     QCOMPARE(program.readFile(dayFile), QByteArray("#wait..\r\nquick\r\n\r\n\r\n"));
 }
 
-void tst_addnote::greetingFollowsTheFirstFrameAndASaveDoesNotWaitForIt()
+void tst_addnote::greetingComesWithTheCountAndASaveBeforeItDoesNothing()
 {
     ProgramFixture program;
     QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
@@ -253,11 +253,19 @@ void tst_addnote::greetingFollowsTheFirstFrameAndASaveDoesNotWaitForIt()
     program.shell.Close(QStringLiteral("addnote"));
     ProgramFixture::flushClosedScreens();
 
-    // A save clicked before the first frame counts first and still finds today's file.
+    // The count comes from a worker, which may be held by a slow disk. Until it is in, there is
+    // no day file to write to: a save clicked meanwhile does nothing and keeps the text; once it
+    // is in, the save finds today's file.
     add = program.shell.Show(QStringLiteral("addnote"));
     QVERIFY(add);
     ProgramFixture::typeInto(entryBox(add), QStringLiteral("first"));
     QTest::mouseClick(program.item(QStringLiteral("addnote"), 0), Qt::LeftButton);
+    QCOMPARE(label(add, QStringLiteral("Label3"))->text(), QStringLiteral("Здравствуй. "));
+    QCOMPARE(program.readFile(dayFile), QByteArray("[09:00:00]\r\nold\r\n\r\n\r\n"));
+    QVERIFY(program.shell.screen(QStringLiteral("addnote")));
+    QCOMPARE(entryBox(add)->toPlainText(), QStringLiteral("first"));
+    program.settle();
+    program.click(QStringLiteral("addnote"), 0);
     QCOMPARE(program.readFile(dayFile),
              QByteArray("#wait..\r\nfirst\r\n\r\n[09:00:00]\r\nold\r\n\r\n\r\n"));
     QVERIFY(program.messages.isEmpty());

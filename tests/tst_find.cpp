@@ -6,12 +6,19 @@
 #include "store/CodePage.h"
 #include "store/Diary.h"
 
+#include "store/Worker.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-#include <QThread>
+#include <QThreadPool>
 
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include "Stall.h"
+#endif
 
 using namespace shell;
 
@@ -85,6 +92,10 @@ private slots:
     void noMatchSaysSoAndLeavesTheReaderAsItWas_data();
     void noMatchSaysSoAndLeavesTheReaderAsItWas();
     void whileSearchingOnlyEscapeCounts();
+    void findBeforeTheListWaitsForIt_data();
+    void findBeforeTheListWaitsForIt();
+    void heldSearchHoldsNothing_data();
+    void heldSearchHoldsNothing();
 };
 
 void tst_find::cleanup()
@@ -233,12 +244,122 @@ void tst_find::whileSearchingOnlyEscapeCounts()
     QVERIFY(reader.list->FileName().isEmpty());
     QCOMPARE(box.asked.size(), 1);
     QTest::keyClick(reader.list, Qt::Key_Escape);
-    QTRY_VERIFY(reader.screen->findChildren<QThread *>().isEmpty());
+    QTRY_COMPARE(store::readingPool().activeThreadCount(), 0);
     QVERIFY(program.messages.isEmpty());
 
     // Once it ended, the keys count again.
     QTest::keyClick(reader.list, Qt::Key_End);
     QCOMPARE(reader.list->FileName(), store::dayFileName(5000, QStringLiteral("02.04.2012")));
+}
+
+void tst_find::findBeforeTheListWaitsForIt_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("the list comes") << false;
+    QTest::newRow("Escape meanwhile") << true;
+}
+
+// The names are held by a disk that stopped answering: Ctrl+F asks at once, and the search waits
+// for the names without holding the screen.
+void tst_find::findBeforeTheListWaitsForIt()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The listing is held through the C library's readdir().");
+#else
+    QFETCH(bool, escape);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    FindBoxRecorder box;
+    const QStringList texts = {"Тверь весной", "Москва", "Приехали в Тверь."};
+    for (int i = 0; i < texts.size(); ++i)
+        program.writeFile(QStringLiteral("date/notes/archive/") + days.at(i),
+                          store::encode(texts.at(i) + QStringLiteral("\r\n")));
+    stall::Hold hold(program.archive(), stall::Listing);
+    QElapsedTimer clock;
+    clock.start();
+    Reader reader;
+    reader.screen = program.shell.Show(QStringLiteral("readnote"));
+    reader.list = control<FileListBox>(reader.screen, QStringLiteral("File1"));
+    reader.viewer = control<TextBox>(reader.screen, QStringLiteral("Text1"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+    QTRY_COMPARE(stall::held(), 1);
+    QTest::qWait(100);
+
+    box.answer = QStringLiteral("тверь");
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(box.asked.size(), 1);
+    // Waiting, it is a search under way: the keys wait with it.
+    QTest::keyClick(reader.list, Qt::Key_F3);
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(box.asked.size(), 1);
+    if (escape)
+        QTest::keyClick(reader.list, Qt::Key_Escape);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(reader.list->ListCount(), 0);
+
+    hold.letGo();
+    QTRY_COMPARE(reader.list->ListCount(), 3);
+    if (escape) {
+        QVERIFY(store::readingPool().waitForDone(30000));
+        QCoreApplication::processEvents();
+        QVERIFY(reader.list->FileName().isEmpty());
+        box.answer.reset();
+        QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(box.asked.size(), 2);
+    } else {
+        QTRY_COMPARE(reader.found(), QStringLiteral("003. 03.04.2012 11 Тверь"));
+    }
+    QVERIFY(program.messages.isEmpty());
+    program.shell.End();
+#endif
+}
+
+void tst_find::heldSearchHoldsNothing_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("the close box") << false;
+    QTest::newRow("Escape, then the close box") << true;
+}
+
+// The search is held opening a day file: Escape gives it up at once, and the close box ends the
+// program without waiting for it.
+void tst_find::heldSearchHoldsNothing()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The day file is held through the C library's open().");
+#else
+    QFETCH(bool, escape);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    FindBoxRecorder box;
+    const Reader reader = openReader(program, {"Москва", "Псков", "Тверь"});
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+    QCOMPARE(reader.list->ListCount(), 3);
+    stall::Hold hold(program.archive(), stall::Opening);
+
+    box.answer = QStringLiteral("Тверь");
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(stall::held(), 1);
+    if (escape) {
+        QTest::keyClick(reader.list, Qt::Key_Escape);
+        // The keys count again at once.
+        box.answer.reset();
+        QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(box.asked.size(), 2);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    reader.screen->close();
+    QVERIFY(program.shell.hasEnded());
+    ProgramFixture::flushClosedScreens();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+
+    // Let go at last, the search finds its match for no one.
+    hold.letGo();
+    QVERIFY(store::readingPool().waitForDone(30000));
+    QCoreApplication::processEvents();
+    QVERIFY(program.messages.isEmpty());
+#endif
 }
 
 QTEST_MAIN(tst_find)

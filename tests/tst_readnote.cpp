@@ -6,10 +6,12 @@
 #include "store/CodePage.h"
 #include "store/Diary.h"
 #include "store/Settings.h"
+#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -17,11 +19,14 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include "Stall.h"
 #endif
 
 using namespace shell;
@@ -67,6 +72,8 @@ private slots:
 
     void opensWithTheFolderListedAndNothingSelected();
     void listFillsRightAfterTheFirstFrame();
+    void heldListingLeavesTheReaderAnswering_data();
+    void heldListingLeavesTheReaderAnswering();
     void selectingAFileShowsItsWholeText_data();
     void selectingAFileShowsItsWholeText();
     void selectionStaysOnceMade_data();
@@ -138,7 +145,7 @@ void tst_readnote::listFillsRightAfterTheFirstFrame()
     QTRY_COMPARE(list->model()->rowCount(), 2);
     QVERIFY(selectedName(list).isEmpty());
 
-    // Asked for before the first frame, the count reads the folder at once.
+    // Never drawn, the list shows its names once asked for them.
     program.Show(QStringLiteral("Form1"));
     program.shell.Close(QStringLiteral("readnote"));
     ProgramFixture::flushClosedScreens();
@@ -146,7 +153,83 @@ void tst_readnote::listFillsRightAfterTheFirstFrame()
     QVERIFY(hidden && !hidden->isVisible());
     auto *count = control<FileListBox>(hidden, QStringLiteral("File1"));
     QVERIFY(count);
+    QVERIFY(QTest::qWaitFor([] { return store::readingPool().activeThreadCount() == 0; }));
+    QTest::qWait(10);
+    QCOMPARE(count->ListCount(), 0);
+    count->fill();
     QCOMPARE(count->ListCount(), 2);
+}
+
+void tst_readnote::heldListingLeavesTheReaderAnswering_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the listing comes") << "comes";
+    QTest::newRow("the close box") << "close box";
+    QTest::newRow("back to the menu") << "back";
+}
+
+// A listing held by a disk that stopped answering: the window is drawn and answers meanwhile,
+// and shows the names once they come; closing it waits for nothing.
+void tst_readnote::heldListingLeavesTheReaderAnswering()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The listing is held through the C library's readdir().");
+#else
+    QFETCH(QString, then);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "a\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 03.04.2012"), "b\r\n");
+    stall::Hold hold(program.archive(), stall::Listing);
+
+    QElapsedTimer clock;
+    clock.start();
+    QWidget *reader = program.shell.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    QTRY_COMPARE(stall::held(), 1);
+    // Past the first frame, whose work once waited for the names.
+    QTest::qWait(100);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QListView *list = fileList(reader);
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(viewerText(reader), instruction);
+    // The timer still runs, and the edit icon says nothing is chosen.
+    auto *hint = control<QWidget>(reader, QStringLiteral("Text2"));
+    QVERIFY(hint->isVisible());
+    QTest::mouseClick(control<QWidget>(reader, QStringLiteral("Picture1")), Qt::LeftButton);
+    QCOMPARE(program.messages.size(), 1);
+    QCOMPARE(program.messages.first().text,
+             QStringLiteral("Наверное, стоит всё же определиться с тем, что мы хотим "
+                            "редактировать."));
+
+    if (then == QLatin1String("comes")) {
+        hold.letGo();
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QVERIFY(selectedName(list).isEmpty());
+        clickRow(list, 1);
+        QCOMPARE(viewerText(reader), QStringLiteral("b"));
+        QCOMPARE(program.messages.size(), 1);
+        program.shell.Close(QStringLiteral("readnote"));
+        return;
+    }
+    if (then == QLatin1String("close box")) {
+        reader->close();
+        QVERIFY(program.shell.hasEnded());
+    } else {
+        // Clicked as a user does: the fixture's click would wait for the listing.
+        QTest::mouseClick(program.item(QStringLiteral("readnote"), 1), Qt::LeftButton);
+        QCOMPARE(program.loaded(), QStringList{"Form1"});
+    }
+    clock.restart();
+    ProgramFixture::flushClosedScreens();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Come at last, the names reach no one, and no failure is reported.
+    hold.letGo();
+    QVERIFY(store::readingPool().waitForDone(30000));
+    QCoreApplication::processEvents();
+    QCOMPARE(program.messages.size(), 1);
+    program.shell.End();
+#endif
 }
 
 void tst_readnote::selectingAFileShowsItsWholeText_data()
