@@ -266,15 +266,19 @@ void readnote::searchFiles(int first, int count, Toward toward, bool wrapInShown
         m_search = nullptr;
         m_cancelSearch.reset();
         holdKeys(false);
-        const bool older = toward == Toward::Older;
-        const qsizetype whole = older ? 0 : std::numeric_limits<qsizetype>::max();
-        if (result.found >= 0) {
-            File1->setListIndex(result.found);
-            selectMatch(toward, whole);
-            return;
-        }
-        if (!(wrapInShown && selectMatch(toward, whole)))
-            notFound(result.passedOver);
+        // What the search found is shown as an action of its own: its message box holds back
+        // presses as any other does, and a result that comes while another action runs is dropped.
+        act([this, result, toward, wrapInShown] {
+            const bool older = toward == Toward::Older;
+            const qsizetype whole = older ? 0 : std::numeric_limits<qsizetype>::max();
+            if (result.found >= 0) {
+                File1->setListIndex(result.found);
+                selectMatch(toward, whole);
+                return;
+            }
+            if (!(wrapInShown && selectMatch(toward, whole)))
+                notFound(result.passedOver);
+        });
     });
     holdKeys(true);
     m_search->setFuture(
