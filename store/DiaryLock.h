@@ -22,6 +22,12 @@ public:
     // Empty when taken; otherwise why not, as a failure to save the file at path. While another
     // copy holds the lock this waits, with the window still drawn but taking no input.
     Failure take(const QString &path);
+    // One try that never waits: true when taken.
+    bool takeIfFree()
+    {
+        int error = 0;
+        return tryTake(error) == Attempt::Taken;
+    }
     void release();
 
 private:
@@ -29,11 +35,14 @@ private:
     // One try that never waits. On Failed, error is the system's errno, or 0 where something
     // other than a regular file stands at the lock's name.
     Attempt tryTake(int &error);
+    Attempt tryTakeOwnerFile(int &error);
     Attempt waitFor(int &error);
 
     QString m_file;
     qintptr m_handle = -1; // the open lock file: a descriptor, or a Windows handle
     bool m_taken = false;
+    // Where the file system has no flock(): what this copy wrote into the owner file it holds.
+    QByteArray m_owner;
 };
 
 } // namespace store
