@@ -3,6 +3,7 @@
 #include "store/Leftovers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -93,6 +94,7 @@ private slots:
     void saveInProgressKeepsItsStagingFile();
     void onlyTheProgramsOwnLeftoversGo_data();
     void onlyTheProgramsOwnLeftoversGo();
+    void nothingIsSweptWhileAnotherCopyHoldsTheLock();
     void missingFoldersSweepNothing();
 };
 
@@ -353,6 +355,39 @@ void tst_leftovers::onlyTheProgramsOwnLeftoversGo()
     QCOMPARE(readBytes(outside), QByteArray("not the program's"));
     if (!removed && !beside.isEmpty())
         QCOMPARE(readBytes(dir.filePath(beside)), QByteArray("staged"));
+}
+
+// As another copy saving holds it: the lock is tried once, and the sweep waits for the next start.
+void tst_leftovers::nothingIsSweptWhileAnotherCopyHoldsTheLock()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    const QString notes = dir.filePath(QStringLiteral("date/notes"));
+    QVERIFY(QDir().mkpath(notes + QStringLiteral("/archive")));
+#ifdef Q_OS_WIN
+    const QString staging = notes + QStringLiteral("/archive/.lumidary-saving.2k9xq7");
+    QVERIFY(QDir().mkpath(staging));
+    writeBytes(staging + QStringLiteral("/001. 24.12.2026"), "staged");
+#else
+    const QString staging
+        = notes + QStringLiteral("/archive/.lumidary-saving.001. 24.12.2026.x7Yz0Q");
+    writeBytes(staging, "staged");
+#endif
+    store::DiaryLock other(notes);
+    QVERIFY(other.takeIfFree());
+    QElapsedTimer clock;
+    clock.start();
+    const store::Swept held = store::sweepLeftovers(dir.path());
+    QVERIFY2(clock.elapsed() < 1000, "the sweep waited for the lock");
+    QVERIFY(held.held);
+    QCOMPARE(held.removed, 0);
+    QVERIFY(QFileInfo::exists(staging));
+
+    other.release();
+    const store::Swept swept = store::sweepLeftovers(dir.path());
+    QVERIFY(!swept.held);
+    QVERIFY(swept.removed > 0);
+    QVERIFY(!QFileInfo::exists(staging));
 }
 
 void tst_leftovers::missingFoldersSweepNothing()
