@@ -660,8 +660,8 @@ void tst_lock::ownerFileOfACopyThatIsGoneIsTakenOver()
 }
 
 // Copies of the program on a file system without flock(), each adding one to a count under the
-// lock many times over, the first of them meeting the owner file of a copy that died: not one
-// addition may be lost.
+// lock many times over, meeting the owner files of copies that died holding it: not one addition
+// may be lost.
 void tst_lock::copiesWithoutLocksNeverHoldTheOwnerFileTogether()
 {
 #ifndef Q_OS_LINUX
@@ -699,6 +699,18 @@ void tst_lock::copiesWithoutLocksNeverHoldTheOwnerFileTogether()
                 if (!writeFile(count, QByteArray::number(n + 1)).ok)
                     _exit(2);
                 ++round;
+                // Now and then a copy dies holding the lock, and the others race to take it over.
+                if (round % 8 == 0) {
+                    lock.release();
+                    const pid_t dying = fork();
+                    if (dying == 0) {
+                        DiaryLock held(diary.notes());
+                        while (!held.takeIfFree())
+                            ::usleep(100);
+                        _exit(0);
+                    }
+                    ::waitpid(dying, nullptr, 0);
+                }
             }
             _exit(0);
         }
@@ -711,6 +723,16 @@ void tst_lock::copiesWithoutLocksNeverHoldTheOwnerFileTogether()
         QCOMPARE(WEXITSTATUS(status), 0);
     }
     QCOMPARE(readBytes(count).toInt(), copies * rounds);
+    // The last to die left its lock; the next copy takes it over, and leaves nothing.
+    syscalls::disarm();
+    syscalls::alwaysFail("flock", ENOLCK);
+    bool taken = false;
+    {
+        DiaryLock next(diary.notes());
+        taken = next.takeIfFree();
+    }
+    syscalls::disarm();
+    QVERIFY(taken);
     QCOMPARE(QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"archive"});
 #endif
