@@ -10,7 +10,8 @@ namespace store {
 // The lock every copy takes before it reads a file it is about to replace. It lies in date/notes,
 // beside the archive and never in it: the reader lists every file there. The system holds it on
 // the open lock file and lets go when the process ends, however it ends, so the lock of a killed
-// copy is free at once. Nothing is ever written into the file.
+// copy is free at once. Nothing is ever written into the file. Where the file system has no
+// flock(), a file beside it that names its holder stands in (DiaryLock_unix.cpp).
 class DiaryLock
 {
 public:

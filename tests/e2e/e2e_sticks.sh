@@ -68,7 +68,7 @@ mount_stick() {
 }
 
 staging_there() {
-    ls -A "$archive" | grep -q '^\.lumidary-saving\.'
+    compgen -G "$archive/.lumidary-saving.*" >/dev/null
 }
 
 # The day's file as the add screen writes an entry in front of what it held.
@@ -93,7 +93,8 @@ add_entry() {
     e2e_screen Form1
     e2e_click 3
     e2e_expect_end
-    day=$archive/$(ls "$archive" | head -n 1)
+    local days=("$archive"/*)
+    day=${days[0]}
 }
 
 stick_walk() {
@@ -155,12 +156,38 @@ stick_walk() {
     e2e_click 3
     e2e_expect_end
 
+    # The password program killed while it writes a large settings file: the file is as it was.
+    local kept=$work/ini
+    cp "$ini" "$kept"
+    rm "$ini"
+    { cat "$kept"; printf '; '; head -c 100000000 /dev/zero | tr '\0' 'x'; printf '\n'; } >"$ini"
+    local before
+    before=$(md5sum <"$ini")
+    printf '13579\n' | "$folder/lumidary-passwd" >"$work/passwd.log" 2>&1 &
+    local passwd=$!
+    settings_staged() {
+        compgen -G "$folder/.lumidary-saving.lumidary.ini.*" >/dev/null
+    }
+    wait_for 20 "the settings' staging file" settings_staged
+    kill -STOP "$passwd"
+    # Stopped before its file took the name (else it outran the check, and wrote it whole).
+    if settings_staged; then
+        kill -KILL "$passwd"
+        wait "$passwd" 2>/dev/null || true
+        [ "$(md5sum <"$ini")" = "$before" ] \
+            || e2e_fail "$kind: the killed password program changed lumidary.ini"
+    else
+        kill -CONT "$passwd"
+        wait "$passwd" || e2e_fail "$kind: lumidary-passwd failed: $(cat "$work/passwd.log")"
+    fi
+    rm -f "$folder"/.lumidary-saving.lumidary.ini.* "$ini"
+    cp "$kept" "$ini"
+
     # An entry in front of a large day, its save stopped while its staging file is written.
     # Written anew: fusefat cannot cut a file short.
     rm "$day"
     head -c 150000000 /dev/zero | tr '\0' 'x' >"$day"
     printf '\r\n' >>"$day"
-    local before
     before=$(md5sum <"$day")
     e2e_start
     e2e_go addnote
@@ -170,7 +197,7 @@ stick_walk() {
     kill -STOP "$program_pid"
     local saving=$program_pid
     local staged
-    staged=$(ls -A "$archive" | grep '^\.lumidary-saving\.')
+    staged=$(basename "$(compgen -G "$archive/.lumidary-saving.*" | head -n 1)")
 
     # A second copy starts meanwhile, its clock two minutes on: the save is not its to sweep.
     program_pid=
