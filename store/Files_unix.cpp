@@ -70,25 +70,46 @@ QByteArray folderOf(const QByteArray &path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// A hidden name beside the target ending in six characters that mkostemp() or the caller fill
-// in. It adds eight bytes to the name; a name near the folder's limit is cut short, at a whole
-// character, so that the longest names the folder holds can be saved as well.
+// A hidden name beside the target that only this writer gives, so that the sweep of leftovers
+// never takes a file of the user's: ".lumidary-saving.", the target's name, then six characters
+// that mkostemp() or the caller fill in. It adds 24 bytes to the name; a name near the folder's
+// limit is cut short, at a whole character, so that the longest names the folder holds can be
+// saved as well.
 QByteArray stagingPattern(const QByteArray &target)
 {
+    static const QByteArray prefix(".lumidary-saving.");
     const QByteArray folder = folderOf(target);
     const qsizetype slash = target.lastIndexOf('/');
     QByteArray name = target.mid(slash + 1);
     long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
     if (limit <= 0 || limit > 4096)
         limit = 255;
-    const qsizetype room = qsizetype(limit) - 8;
+    const qsizetype room = qsizetype(limit) - prefix.size() - 7;
     if (name.size() > room) {
         qsizetype cut = qMax<qsizetype>(room, 0);
         while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80)
             --cut;
         name.truncate(cut);
     }
-    return (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + name + ".XXXXXX";
+    return (slash < 0 ? QByteArray() : target.left(slash + 1)) + prefix + name + ".XXXXXX";
+}
+
+// What fchmod() of a file of our own says on a mount that keeps no modes of its own (FAT, exFAT
+// and most CIFS and NTFS mounts): every file there shows the mode the mount gives it.
+bool modeCannotBeHeld(int error)
+{
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Whether the staged file, with the mode it has, lets no one do what the replaced file's mode
+// did not let them: then the save loses nothing but a mode the file system could not keep. A
+// file opened wider (the settings with the password's hash read by all) is refused instead.
+bool opensNoWider(int fd, mode_t old)
+{
+    struct stat staged;
+    if (::fstat(fd, &staged) != 0)
+        return false;
+    return (staged.st_mode & 07777 & ~(old & 07777)) == 0;
 }
 
 // A second name for the old file, so that a plain rename over it can be taken back. Empty when
@@ -256,8 +277,11 @@ WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
         const bool owned
             = ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
         Q_UNUSED(owned)
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return abandon(errno);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            const int error = errno;
+            if (!modeCannotBeHeld(error) || !opensNoWider(fd, old.st_mode))
+                return abandon(error);
+        }
     }
 
     for (const QByteArrayView piece : pieces) {

@@ -1,6 +1,7 @@
 #include "Leftovers.h"
 
 #include "Diary.h"
+#include "DiaryLock.h"
 
 #include <QFile>
 
@@ -27,38 +28,24 @@ namespace store {
 
 namespace {
 
-// A save still being made touches its staged file all the time; one a minute old was abandoned.
-constexpr qint64 abandonedAfterSeconds = 60;
+const QLatin1String stagingPrefix(".lumidary-saving.");
 
 #ifdef Q_OS_WIN
-
-// Seconds since 1970 of a FILETIME (100 ns steps since 1601).
-qint64 secondsOf(const FILETIME &time)
-{
-    const qint64 ticks = qint64((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-    return (ticks - 116444736000000000LL) / 10000000;
-}
-
-qint64 lastTouched(const WIN32_FIND_DATAW &entry)
-{
-    return std::max(secondsOf(entry.ftCreationTime), secondsOf(entry.ftLastWriteTime));
-}
 
 // The names writeFile() gives its staging folders: a fixed part and a number in base 36.
 bool isStagingFolderName(const QString &name)
 {
-    static const QLatin1String prefix(".lumidary-saving.");
-    if (!name.startsWith(prefix) || name.size() == prefix.size()
-        || name.size() > prefix.size() + 13)
+    if (!name.startsWith(stagingPrefix) || name.size() == stagingPrefix.size()
+        || name.size() > stagingPrefix.size() + 13)
         return false;
-    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar c) {
+    return std::all_of(name.cbegin() + stagingPrefix.size(), name.cend(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
     });
 }
 
 // The staged file inside goes first, then the folder; a folder holding anything but plain files
 // (a link, a folder) is not one the program left and stays as it is.
-void sweepStagingFolder(const QString &staging, qint64 now, Swept &swept)
+void sweepStagingFolder(const QString &staging, Swept &swept)
 {
     bool ours = true;
     QList<std::pair<QString, qint64>> files;
@@ -66,7 +53,7 @@ void sweepStagingFolder(const QString &staging, qint64 now, Swept &swept)
         const DWORD kind
             = entry.dwFileAttributes
               & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE);
-        if (kind != 0 || now - lastTouched(entry) < abandonedAfterSeconds)
+        if (kind != 0)
             ours = false;
         files.append({name, qint64(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow});
     });
@@ -82,19 +69,18 @@ void sweepStagingFolder(const QString &staging, qint64 now, Swept &swept)
         ++swept.removed;
 }
 
-void sweepFolder(const QString &folder, bool notesFolder, qint64 now, Swept &swept)
+void sweepFolder(const QString &folder, bool notesFolder, Swept &swept)
 {
     Q_UNUSED(notesFolder)
     QStringList stagings;
     forEachFolderEntry(folder, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
         const bool plainFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                  && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        if (plainFolder && isStagingFolderName(name)
-            && now - lastTouched(entry) >= abandonedAfterSeconds)
+        if (plainFolder && isStagingFolderName(name))
             stagings.append(folder + u'/' + name);
     });
     for (const QString &staging : std::as_const(stagings))
-        sweepStagingFolder(staging, now, swept);
+        sweepStagingFolder(staging, swept);
 }
 
 #else
@@ -104,16 +90,18 @@ bool isAsciiLetterOrDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The file a staging name was made for, as writeFile() forms it: "." + the name + "." + six
-// letters or digits. Empty when the name is not of that form.
+// The file a staging name was made for, as writeFile() forms it: ".lumidary-saving." + the name +
+// "." + six letters or digits. Empty when the name is not of that form: a hidden file of the
+// user's that merely ends so (".note.backup") is not the program's.
 QByteArray stagedFor(const QByteArray &name)
 {
     const qsizetype size = name.size();
-    if (size < 9 || name.at(0) != '.' || name.at(size - 7) != '.')
+    const qsizetype prefix = stagingPrefix.size();
+    if (size < prefix + 8 || !name.startsWith(stagingPrefix.data()) || name.at(size - 7) != '.')
         return {};
     if (!std::all_of(name.cend() - 6, name.cend(), isAsciiLetterOrDigit))
         return {};
-    return name.mid(1, size - 8);
+    return name.mid(prefix, size - prefix - 7);
 }
 
 // A day file's name begins with its day number, at least three digits, and ". ".
@@ -125,7 +113,7 @@ bool isDayFileName(const QByteArray &name)
     return digits >= 3 && name.mid(digits, 2) == ". ";
 }
 
-void sweepFolder(const QString &folder, bool notesFolder, qint64 now, Swept &swept)
+void sweepFolder(const QString &folder, bool notesFolder, Swept &swept)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
@@ -151,9 +139,6 @@ void sweepFolder(const QString &folder, bool notesFolder, qint64 now, Swept &swe
         if (!ours || ::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(info.st_mode))
             continue;
-        // The change time moves with every write, rename and swap, and cannot be set back.
-        if (now - std::max(info.st_mtime, info.st_ctime) < abandonedAfterSeconds)
-            continue;
         if (::unlinkat(fd, name.constData(), 0) == 0) {
             ++swept.removed;
             swept.bytes += info.st_size;
@@ -166,12 +151,19 @@ void sweepFolder(const QString &folder, bool notesFolder, qint64 now, Swept &swe
 
 } // namespace
 
-Swept sweepLeftovers(const QString &appPath, const QDateTime &now)
+Swept sweepLeftovers(const QString &appPath)
 {
     Swept swept;
-    const qint64 seconds = now.toSecsSinceEpoch();
-    sweepFolder(resolveCaseless(appPath, QStringLiteral("date/notes")), true, seconds, swept);
-    sweepFolder(archiveFolder(appPath), false, seconds, swept);
+    const QString notes = resolveCaseless(appPath, QStringLiteral("date/notes"));
+    // A save of another copy may be staging right now, its sync slowed past any age a rule could
+    // name (a dying stick): the lock it holds is the only sure sign. Tried once, never waited for.
+    DiaryLock lock(notes);
+    if (!lock.takeIfFree()) {
+        swept.held = true;
+        return swept;
+    }
+    sweepFolder(notes, true, swept);
+    sweepFolder(archiveFolder(appPath), false, swept);
     return swept;
 }
 

@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -38,7 +40,9 @@ struct Plan
     int error = 0;        // the errno of a failed call
     bool anyFile = false; // else only calls on the file a save is writing count
     bool done = false;
-    std::string path; // when given, only calls on that path (or folder being read) count
+    std::string path;    // when given, only calls on that path (or folder being read) count
+    bool stop = false;   // stop the process before the call (SIGSTOP), then make it
+    bool always = false; // every call of that name fails, not only one
 };
 
 // The store's worker threads make calls while the planning thread goes on: the tables below are
@@ -61,6 +65,27 @@ inline void killAt(const char *call, int skip = 0)
     planner = store::startingThread();
     plans = {{call, skip, true, 0, false, false, {}}};
 }
+
+// A call that stalls, as a sync on a dying stick does: the process stops before it until it is
+// sent SIGCONT, then makes the call.
+inline void stopAt(const char *call, int skip = 0)
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    planner = store::startingThread();
+    plans = {{call, skip, false, 0, false, false, {}, true}};
+}
+
+// Every call of that name fails from now on, whatever its file, as where the file system has no
+// such call at all.
+inline void alwaysFail(const char *call, int error)
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    planner = store::startingThread();
+    plans.push_back({call, 0, false, error, true, false, {}, false, true});
+}
+
+// Seconds the wall clock is put on (CLOCK_REALTIME alone), as when the system's clock jumps.
+inline std::atomic<long> clockJump{0};
 
 inline void failAt(const char *call, int error, int skip = 0)
 {
@@ -132,7 +157,11 @@ inline bool strikes(const char *call, bool onStaging = true, const char *path = 
         return false;
     if (hit->kill)
         std::raise(SIGKILL);
-    hit->done = true;
+    hit->done = !hit->always;
+    if (hit->stop) {
+        std::raise(SIGSTOP);
+        return false;
+    }
     errno = hit->error;
     ++failed;
     return true;
@@ -354,6 +383,25 @@ extern "C" int open64(const char *path, int flags, ...)
     const int mode = syscalls::openMode(flags, arguments);
     va_end(arguments);
     return syscalls::openFile(real, path, flags, mode);
+}
+
+// Qt reads the wall clock with gettimeofday(), others with clock_gettime().
+extern "C" int gettimeofday(struct timeval *time, void *zone) noexcept
+{
+    static const auto real = syscalls::next<int (*)(struct timeval *, void *)>("gettimeofday");
+    const int result = real(time, zone);
+    if (result == 0)
+        time->tv_sec += syscalls::clockJump.load();
+    return result;
+}
+
+extern "C" int clock_gettime(clockid_t clock, struct timespec *time) noexcept
+{
+    static const auto real = syscalls::next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+    const int result = real(clock, time);
+    if (result == 0 && clock == CLOCK_REALTIME)
+        time->tv_sec += syscalls::clockJump.load();
+    return result;
 }
 
 extern "C" DIR *opendir(const char *path)

@@ -7,6 +7,7 @@
 #include "wording/Messages.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +33,8 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include "SystemCalls.h"
+
 #include <sys/fsuid.h>
 #endif
 
@@ -202,6 +205,11 @@ private slots:
     void windowIsDrawnWhileTheSaveWaits();
     void readOnlyNotesFolderNamesTheLocksFolder_data();
     void readOnlyNotesFolderNamesTheLocksFolder();
+    void savesGoOnWhereTheSystemKeepsNoLocks_data();
+    void savesGoOnWhereTheSystemKeepsNoLocks();
+    void ownerFileOfACopyThatIsGoneIsTakenOver_data();
+    void ownerFileOfACopyThatIsGoneIsTakenOver();
+    void copiesWithoutLocksNeverHoldTheOwnerFileTogether();
 };
 
 void tst_lock::cleanup()
@@ -519,6 +527,220 @@ void tst_lock::readOnlyNotesFolderNamesTheLocksFolder()
     QCOMPARE(program.readFile(day), oldDay);
     QCOMPARE(program.loaded(), QStringList{screen});
     program.shell.End();
+#endif
+}
+
+void tst_lock::savesGoOnWhereTheSystemKeepsNoLocks_data()
+{
+    QTest::addColumn<int>("error");
+    // NFS without its lock service; file systems that have no such call.
+    QTest::newRow("ENOLCK") << ENOLCK;
+    QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP;
+}
+
+void tst_lock::savesGoOnWhereTheSystemKeepsNoLocks()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(int, error);
+    Diary diary;
+    syscalls::disarm();
+    syscalls::alwaysFail("flock", error);
+    const SaveResult added
+        = addEntry(diary.archive(), dayName, QStringLiteral("[12:00:00]"), QStringLiteral("new"));
+    bool heldByOther = false;
+    {
+        // While one copy holds it, another gets no lock.
+        DiaryLock one(diary.notes());
+        DiaryLock other(diary.notes());
+        QVERIFY(one.takeIfFree());
+        heldByOther = other.takeIfFree();
+    }
+    syscalls::disarm();
+    QVERIFY2(added.ok, qUtf8Printable(shell::saveFailureText(added.failure)));
+    QCOMPARE(readBytes(diary.dayFile()), newDay);
+    QVERIFY(!heldByOther);
+    // Nothing of the lock is left behind.
+    QCOMPARE(QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"archive"});
+#endif
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+
+QByteArray procLine(const QByteArray &path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
+}
+
+// What an owner file says of a process: its number, its start, the boot and the machine.
+QByteArray
+ownerOf(qint64 pid, const QByteArray &start, const QByteArray &boot, const QByteArray &host)
+{
+    return QByteArray::number(pid) + ' ' + start + ' ' + boot + " 1x " + host + '\n';
+}
+
+QByteArray startOf(qint64 pid)
+{
+    const QByteArray line = procLine("/proc/" + QByteArray::number(pid) + "/stat");
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
+}
+
+QByteArray thisHost()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+} // namespace
+#endif
+
+void tst_lock::ownerFileOfACopyThatIsGoneIsTakenOver_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("free");
+    QTest::newRow("a process that ended") << "ended" << true;
+    QTest::newRow("a process of an earlier boot") << "earlier boot" << true;
+    QTest::newRow("a later process under the same number") << "number reused" << true;
+    QTest::newRow("a copy killed while it took one over") << "killed taking over" << true;
+    QTest::newRow("a process that runs") << "running" << false;
+    QTest::newRow("a process on another machine") << "other machine" << false;
+    QTest::newRow("a file being written") << "empty" << false;
+}
+
+void tst_lock::ownerFileOfACopyThatIsGoneIsTakenOver()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(QString, owner);
+    QFETCH(bool, free);
+    Diary diary;
+    const QByteArray boot = procLine("/proc/sys/kernel/random/boot_id");
+    const QByteArray host = thisHost();
+    const qint64 self = ::getpid();
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    QCOMPARE(::waitpid(ended, nullptr, 0), ended);
+    const QString file = diary.lock() + QStringLiteral(".owner");
+    QByteArray token;
+    if (owner == QLatin1String("ended") || owner == QLatin1String("killed taking over"))
+        token = ownerOf(ended, "1", boot, host);
+    else if (owner == QLatin1String("earlier boot"))
+        token = ownerOf(self, startOf(self), "00000000-0000-0000-0000-000000000000", host);
+    else if (owner == QLatin1String("number reused"))
+        token = ownerOf(self, "1", boot, host);
+    else if (owner == QLatin1String("running"))
+        token = ownerOf(1, startOf(1), boot, host);
+    else if (owner == QLatin1String("other machine"))
+        token = ownerOf(ended, "1", boot, host + "-elsewhere");
+    writeBytes(file, token);
+    if (owner == QLatin1String("killed taking over")) {
+        // Its own token in the name by which the dead owner's file was to be replaced.
+        const QByteArray tag
+            = QCryptographicHash::hash(token, QCryptographicHash::Sha1).toHex().left(16);
+        writeBytes(file + u'.' + QString::fromLatin1(tag), ownerOf(ended, "2", boot, host));
+    }
+
+    syscalls::disarm();
+    syscalls::alwaysFail("flock", ENOLCK);
+    bool taken = false;
+    {
+        DiaryLock lock(diary.notes());
+        taken = lock.takeIfFree();
+    }
+    syscalls::disarm();
+    QCOMPARE(taken, free);
+    const QStringList left
+        = QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (free)
+        QCOMPARE(left, QStringList{"archive"});
+    else
+        QCOMPARE(readBytes(file), token);
+#endif
+}
+
+// Copies of the program on a file system without flock(), each adding one to a count under the
+// lock many times over, meeting the owner files of copies that died holding it: not one addition
+// may be lost.
+void tst_lock::copiesWithoutLocksNeverHoldTheOwnerFileTogether()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    Diary diary;
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    QCOMPARE(::waitpid(ended, nullptr, 0), ended);
+    writeBytes(diary.lock() + QStringLiteral(".owner"),
+               ownerOf(ended, "1", procLine("/proc/sys/kernel/random/boot_id"), thisHost()));
+    const QString count = diary.dir.filePath(QStringLiteral("count"));
+    writeBytes(count, "0");
+    constexpr int copies = 4;
+    constexpr int rounds = 40;
+    QList<pid_t> children;
+    for (int copy = 0; copy < copies; ++copy) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            syscalls::disarm();
+            syscalls::alwaysFail("flock", ENOLCK);
+            QElapsedTimer clock;
+            clock.start();
+            for (int round = 0; round < rounds;) {
+                if (clock.elapsed() > 20000)
+                    _exit(3);
+                DiaryLock lock(diary.notes());
+                if (!lock.takeIfFree()) {
+                    ::usleep(100);
+                    continue;
+                }
+                const int n = readBytes(count).toInt();
+                ::usleep(200);
+                if (!writeFile(count, QByteArray::number(n + 1)).ok)
+                    _exit(2);
+                ++round;
+                // Now and then a copy dies holding the lock, and the others race to take it over.
+                if (round % 8 == 0) {
+                    lock.release();
+                    const pid_t dying = fork();
+                    if (dying == 0) {
+                        DiaryLock held(diary.notes());
+                        while (!held.takeIfFree())
+                            ::usleep(100);
+                        _exit(0);
+                    }
+                    ::waitpid(dying, nullptr, 0);
+                }
+            }
+            _exit(0);
+        }
+        children.append(pid);
+    }
+    for (const pid_t pid : std::as_const(children)) {
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    QCOMPARE(readBytes(count).toInt(), copies * rounds);
+    // The last to die left its lock; the next copy takes it over, and leaves nothing.
+    syscalls::disarm();
+    syscalls::alwaysFail("flock", ENOLCK);
+    bool taken = false;
+    {
+        DiaryLock next(diary.notes());
+        taken = next.takeIfFree();
+    }
+    syscalls::disarm();
+    QVERIFY(taken);
+    QCOMPARE(QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"archive"});
 #endif
 }
 

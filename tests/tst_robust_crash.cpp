@@ -375,7 +375,7 @@ void tst_robust_crash::failingCallFailsTheSaveAndKeepsTheOldFile_data()
     QTest::addColumn<bool>("replacing");
     QTest::addColumn<bool>("saved");
     QTest::newRow("no staging file") << QByteArray("mkostemp") << EACCES << true << false;
-    QTest::newRow("mode not copied") << QByteArray("fchmod") << EPERM << true << false;
+    QTest::newRow("mode not copied") << QByteArray("fchmod") << EIO << true << false;
     QTest::newRow("disk full while writing") << QByteArray("write") << ENOSPC << true << false;
     QTest::newRow("I/O error while writing") << QByteArray("write") << EIO << true << false;
     QTest::newRow("file not synced") << QByteArray("fdatasync") << EIO << true << false;
@@ -390,6 +390,7 @@ void tst_robust_crash::failingCallFailsTheSaveAndKeepsTheOldFile_data()
         << QByteArray("fsync") << EIO << false << false;
     // Not failures of the save: an owner that cannot be kept, a file system that cannot swap.
     QTest::newRow("owner not kept") << QByteArray("fchown") << EPERM << true << true;
+    QTest::newRow("mode the mount cannot keep") << QByteArray("fchmod") << EPERM << true << true;
     QTest::newRow("no swapping here") << QByteArray("renameat2") << EINVAL << true << true;
 }
 

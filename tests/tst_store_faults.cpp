@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,8 @@
 
 #ifdef Q_OS_LINUX
 #include "SystemCalls.h"
+
+#include <sys/stat.h>
 #endif
 
 using namespace store;
@@ -309,6 +312,8 @@ private slots:
     void failedListingIsNoShortList();
     void failedListingEndsTheProgram_data();
     void failedListingEndsTheProgram();
+    void modeTheMountCannotKeepFailsNoSave_data();
+    void modeTheMountCannotKeepFailsNoSave();
     void saveThatCannotBeTakenBackCountsAsTheFilesText();
     void fileLargerThanTheReaderTakesIsNotWritten();
     void entryThatWouldOutgrowTheReaderIsRefused();
@@ -571,6 +576,90 @@ void tst_store_faults::failedListingEndsTheProgram()
     QCOMPARE(program.quits, 1);
     QVERIFY(program.loaded().isEmpty());
     QCOMPARE(program.snapshot(), before);
+#endif
+}
+
+void tst_store_faults::modeTheMountCannotKeepFailsNoSave_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<int>("oldMode"); // the replaced file's permissions
+    QTest::addColumn<bool>("saved");
+#ifdef Q_OS_LINUX
+    const struct
+    {
+        const char *name;
+        int error;
+    } errors[] = {{"EPERM", EPERM}, {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}};
+    for (const SavePath path : {AddToDay, RewriteDay, SaveNote, RewritePassword}) {
+        // What FAT, exFAT, CIFS and NTFS mounts answer: the staged file keeps the mode they give.
+        for (const auto &[name, error] : errors) {
+            const QByteArray number = QByteArray::number(error);
+            QTest::addRow("%s, fchmod %s", pathNames[path], name)
+                << int(path) << "fchmod:0:" + number << 0644 << true;
+            QTest::addRow("%s, fchown and fchmod %s", pathNames[path], name)
+                << int(path) << "fchown:0:" + number + " fchown:1:" + number + " fchmod:0:" + number
+                << 0600 << true;
+        }
+        // A failure of the disk is no mode the mount lacks.
+        QTest::addRow("%s, fchmod EIO", pathNames[path])
+            << int(path) << QByteArray("fchmod:0:") + QByteArray::number(EIO) << 0644 << false;
+        // The staged file would let its owner read what the replaced one kept from all: the
+        // password's hash, a day of the diary.
+        QTest::addRow("%s, fchmod ENOSYS over a file none may read", pathNames[path])
+            << int(path) << QByteArray("fchmod:0:") + QByteArray::number(ENOSYS) << 0200 << false;
+    }
+#endif
+}
+
+// A diary on a stick: the file system cannot hold a mode of the program's choosing, and every
+// file there has the mode the mount gives. Saves go on unless the new file would be opened wider
+// than the old one was.
+void tst_store_faults::modeTheMountCannotKeepFailsNoSave()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(int, path);
+    QFETCH(QByteArray, plan);
+    QFETCH(int, oldMode);
+    QFETCH(bool, saved);
+    const SavePath savePath = SavePath(path);
+    const Diary done(savePath);
+    QVERIFY2(done.dir.isValid(), qUtf8Printable(done.dir.errorString()));
+    runSave(savePath, done);
+    const QByteArray whole = readBytes(done.target(savePath));
+
+    const Diary diary(savePath);
+    QVERIFY2(diary.dir.isValid(), qUtf8Printable(diary.dir.errorString()));
+    const QString target = diary.target(savePath);
+    const QByteArray before = readBytes(target);
+    const QByteArray name = QFile::encodeName(target);
+    QCOMPARE(::chmod(name.constData(), mode_t(oldMode)), 0);
+
+    const std::vector<Fault> faults = parsePlan(plan);
+    arm(faults);
+    const int failedBefore = syscalls::failed;
+    const Outcome outcome = runSave(savePath, diary);
+    syscalls::disarm();
+    QCOMPARE(syscalls::failed, failedBefore + int(faults.size()));
+    QVERIFY(!outcome.asked);
+    struct stat now;
+    QCOMPARE(::stat(name.constData(), &now), 0);
+    if (saved) {
+        QVERIFY2(outcome.ok, qUtf8Printable(shell::saveFailureText(outcome.failure)));
+        QCOMPARE(readBytes(target), whole);
+        QCOMPARE(int(now.st_mode & 07777 & ~oldMode), 0);
+    } else {
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.failure.error, faults.back().error);
+        QCOMPARE(readBytes(target), before);
+        QCOMPARE(int(now.st_mode & 07777), oldMode);
+    }
+    const QStringList hidden = QDir(QFileInfo(target).path())
+                                   .entryList(QDir::Hidden | QDir::Files | QDir::System)
+                                   .filter(QRegularExpression(QStringLiteral("^\\.")));
+    QCOMPARE(hidden, QStringList());
 #endif
 }
 
