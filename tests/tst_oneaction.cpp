@@ -502,8 +502,8 @@ void tst_oneaction::nothingStartsUnderAFailureThatEndsTheProgram_data()
     QTest::newRow("queued call") << Source::Queued;
 }
 
-// The failure comes from the work the load left for after the first frame, in no action; its
-// report holds back the save all the same.
+// The failure comes from the reader's load, in no action; its report holds back a press all the
+// same.
 void tst_oneaction::nothingStartsUnderAFailureThatEndsTheProgram()
 {
     QFETCH(Source, source);
@@ -511,15 +511,23 @@ void tst_oneaction::nothingStartsUnderAFailureThatEndsTheProgram()
     ProgramFixture program;
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     QVERIFY(QDir(program.archive()).removeRecursively());
-    QWidget *add = program.shell.Show(QStringLiteral("addnote"));
-    QVERIFY(add && QTest::qWaitForWindowActive(add));
     int boxes = 0;
+    QStringList underTheBox;
     duringTheFirstBox(
-        program, [&] { actOn(program, QStringLiteral("addnote"), 0, source); }, boxes);
+        program,
+        [&] {
+            actOn(program, QStringLiteral("readnote"), 0, source);
+            QCoreApplication::processEvents();
+            underTheBox = program.loaded();
+        },
+        boxes);
+    // The folder is found gone as the reader binds its list, or when the listing comes.
+    program.shell.Show(QStringLiteral("readnote"));
+    QTRY_COMPARE(boxes, 1);
     program.settle();
     QCoreApplication::processEvents();
 
-    QCOMPARE(boxes, 1);
+    QCOMPARE(underTheBox, QStringList{QStringLiteral("readnote")});
     QCOMPARE(program.quits, 1);
     QVERIFY(program.loaded().isEmpty());
 }
