@@ -61,10 +61,13 @@ bool ClickWatch::isClick(const QWidget *control, const QEvent *event)
     if (mouse->button() != Qt::LeftButton)
         return false;
     if (type != QEvent::MouseButtonRelease) {
+        m_pressed = true;
         m_secondPress = type == QEvent::MouseButtonDblClick;
         return false;
     }
-    return !std::exchange(m_secondPress, false)
+    // A release whose press was never seen here (dropped while an action ran, or made on the
+    // screen before this one) is no click.
+    return std::exchange(m_pressed, false) && !std::exchange(m_secondPress, false)
            && control->rect().contains(mouse->position().toPoint());
 }
 

@@ -55,15 +55,16 @@ QFont msSansSerif(bool bold = false);
 QFont arialNarrow(qreal pointSize);
 void installFontSubstitutes();
 
-// Tells clicks from the other mouse events of a control: the left button released over the
-// control. The second press of a double-click is a double-click, which has no handler, so its
-// release is no click.
+// Tells clicks from the other mouse events of a control: the left button pressed on the control
+// and released over it. The second press of a double-click is a double-click, which has no
+// handler, so its release is no click.
 class ClickWatch
 {
 public:
     bool isClick(const QWidget *control, const QEvent *event);
 
 private:
+    bool m_pressed = false;
     bool m_secondPress = false;
 };
 

@@ -20,6 +20,7 @@ private slots:
     void menuLabelsLookAsFocusableLabelsDo_data();
     void menuLabelsLookAsFocusableLabelsDo();
     void selectingAndCopyingLeaveAChosenLabelAlone();
+    void aReleaseWithoutItsPressIsNoClick();
 };
 
 void tst_controls::cleanup()
@@ -108,6 +109,25 @@ void tst_controls::selectingAndCopyingLeaveAChosenLabelAlone()
     QTest::keySequence(item, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     QCOMPARE(program.loaded(), QStringList{QStringLiteral("Form1")});
+}
+
+// A press dropped while a save waited, or made on the screen the save left, ends with its release
+// on an item of the screen now shown: that item must not act.
+void tst_controls::aReleaseWithoutItsPressIsNoClick()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    QWidget *menu = program.Show(QStringLiteral("Form1"));
+    QVERIFY(menu && QTest::qWaitForWindowActive(menu));
+    QLabel *add = program.item(QStringLiteral("Form1"), 0);
+    QVERIFY(add);
+
+    QTest::mouseRelease(add, Qt::LeftButton, {}, add->rect().center());
+    QCoreApplication::processEvents();
+    QCOMPARE(program.loaded(), QStringList{QStringLiteral("Form1")});
+
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QTRY_COMPARE(program.loaded(), QStringList{QStringLiteral("PassForm")});
 }
 
 QTEST_MAIN(tst_controls)
