@@ -6,13 +6,14 @@
 #   cmake -DSCRATCH=<scratch folder> -P LayerIncludes.cmake    checks the check on small trees
 cmake_minimum_required(VERSION 3.25)
 
-set(layers store platform wording shell screens passwd)
+set(layers store platform wording shell screens console passwd)
 set(may_use_store store)
 set(may_use_platform platform store)
 set(may_use_wording wording store)
 set(may_use_shell shell wording platform store)
 set(may_use_screens screens shell wording platform store)
-set(may_use_passwd passwd wording store)
+set(may_use_console console wording store)
+set(may_use_passwd passwd console wording store)
 
 # Every include in the layers' sources that names a folder its layer may not use, as
 # "<file>: <include>", in <out>. Fails outright on a layer folder without sources, so a moved
@@ -89,6 +90,14 @@ elseif(DEFINED SCRATCH)
         "screens|#include \"tests/ProgramFixture.h\"|refused"
         "passwd|#include \"shell/Shell.h\"|refused"
         "passwd|#include \"platform/Platform.h\"|refused"
+        "console|#include \"shell/Shell.h\"|refused"
+        "console|#include \"platform/Platform.h\"|refused"
+        "console|#include \"passwd/Unit.h\"|refused"
+        "store|#include \"console/Console.h\"|refused"
+        "platform|#include \"console/Console.h\"|refused"
+        "wording|#include \"console/Console.h\"|refused"
+        "shell|#include \"console/Console.h\"|refused"
+        "screens|#include \"console/Console.h\"|refused"
         "store|#include \"Files.h\"|allowed"
         "store|#include \"store/Files.h\"|allowed"
         "store|#include <QString>|allowed"
@@ -98,6 +107,9 @@ elseif(DEFINED SCRATCH)
         "screens|#include \"shell/Shell.h\"|allowed"
         "passwd|#include \"wording/Messages.h\"|allowed"
         "passwd|#include \"store/Settings.h\"|allowed"
+        "passwd|#include \"console/Console.h\"|allowed"
+        "console|#include \"wording/Messages.h\"|allowed"
+        "console|#include \"store/Settings.h\"|allowed"
     )
     set(failed "")
     set(index 0)

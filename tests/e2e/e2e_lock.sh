@@ -13,9 +13,19 @@ e2e_start
 e2e_go addnote
 e2e_enter Text1 "Запись, пока другая копия сохраняет"
 
-# Another copy holds the lock for a few seconds, as the system's own lock: flock(1) takes the same.
-flock "$lock" sleep 4 &
+# Another copy holds the lock, as the system's own lock: flock(1) takes the same. It lets go only
+# when told, a line on a FIFO, so a slow machine cannot see it let go before the checks are done.
+# This script keeps the FIFO open both ways: telling it never waits, and it is told on any exit.
+mkfifo "$work/release"
+exec 4<>"$work/release"
+flock "$lock" head -n 1 <"$work/release" >/dev/null 4>&- &
 holder=$!
+release_holder() {
+    local status=$?
+    echo >&4
+    return "$status"
+}
+trap 'release_holder; e2e_cleanup' EXIT
 held() { ! flock -n "$lock" true; }
 wait_for 5 "the other copy to take the lock" held
 
@@ -30,7 +40,12 @@ kill -0 "$holder" 2>/dev/null || e2e_fail "the other copy let go before the chec
 # A second click on the save item and a key, both while the save waits.
 xdotool click 1
 xdotool type --clearmodifiers -- "x"
+# The clock ticking again shows the program's loop ran after both reached it, still waiting.
+e2e_grab Label2 "$work/clock.ppm"
+wait_for 3 "the clock to tick after the click and the key" clock_moved
+held || e2e_fail "the lock was let go before the click and the key"
 
+echo >&4
 wait "$holder"
 e2e_screen news
 days=$(ls "$archive")

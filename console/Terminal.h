@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
-// The few terminal calls the password program needs, kept apart from everything else: the POSIX
-// ones in Terminal.cpp, the Windows ones in Terminal_win.cpp.
+// The few terminal calls the console programs need, kept apart from everything else: the POSIX
+// ones in Terminal_unix.cpp, the Windows ones in Terminal_win.cpp.
 namespace terminal {
 
 bool inputIsTerminal();

@@ -32,6 +32,19 @@ HANDLE handleOf(std::FILE *stream)
     return GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
+// The console's input or output itself (CONIN$, CONOUT$), whatever the standard handles were
+// redirected to.
+HANDLE openConsole(const wchar_t *name)
+{
+    return CreateFileW(name,
+                       GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr,
+                       OPEN_EXISTING,
+                       0,
+                       nullptr);
+}
+
 // Ctrl-C, Ctrl-Break or a closed window while the echo is off must not leave the console
 // blind: its mode outlives this program.
 BOOL WINAPI restoreEcho(DWORD)
@@ -173,21 +186,8 @@ void holdOwnConsoleWindow()
     if (GetConsoleProcessList(processes, 2) != 1 || !window || !IsWindowVisible(window)
         || !inputIsTerminal())
         return;
-    // The console itself, whatever standard input and output were redirected to.
-    const HANDLE in = CreateFileW(L"CONIN$",
-                                  GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr,
-                                  OPEN_EXISTING,
-                                  0,
-                                  nullptr);
-    const HANDLE out = CreateFileW(L"CONOUT$",
-                                   GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr,
-                                   OPEN_EXISTING,
-                                   0,
-                                   nullptr);
+    const HANDLE in = openConsole(L"CONIN$");
+    const HANDLE out = openConsole(L"CONOUT$");
     if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE) {
         const wchar_t line[] = L"\r\nНажмите Enter, чтобы закрыть это окно.";
         DWORD written = 0;
