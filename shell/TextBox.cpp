@@ -279,29 +279,31 @@ QString TextBox::Text() const
     if (m_given)
         return *m_given;
     // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
-    // Every kind of line break becomes CR LF, in one pass: a long text has many. The separators
-    // of a split line are no breaks and go.
-    const QString raw = document()->toRawText();
-    QString text(raw.size() * 2, Qt::Uninitialized);
+    // Every kind of line break becomes CR LF, and a CR before one goes, in one pass: a long text
+    // has many. The separators of a split line are no breaks and go. Read block by block, which
+    // stay small and in the cache: toRawText() would make one more copy of a long day.
+    const QTextDocument *const doc = document();
+    QString text(qsizetype(doc->characterCount()) * 2, Qt::Uninitialized);
     QChar *out = text.data();
-    const QChar *const begin = raw.constData();
-    const QChar *const end = begin + raw.size();
-    const auto convert = [&out, end](const QChar *in, const QChar *const to) {
-        for (; in != to; ++in) {
+    for (QTextBlock block = doc->begin(); block.isValid();) {
+        const QTextBlock next = block.next();
+        const QString line = block.text();
+        const QChar *in = line.constData();
+        const QChar *const end = in + line.size();
+        for (; in != end; ++in) {
             if (isBreak(*in)) {
                 *out++ = u'\r';
                 *out++ = u'\n';
-            } else if (*in != u'\r' || in + 1 == end || !isBreak(in[1])) {
+            } else if (*in != u'\r' || (in + 1 == end ? !next.isValid() : !isBreak(in[1]))) {
                 *out++ = *in;
             }
         }
-    };
-    const QChar *from = begin;
-    for (const int split : splitsInLines()) {
-        convert(from, begin + split);
-        from = begin + split + 1;
+        if (next.isValid() && !(m_splitLines && next.userState() == goesOnWithLine)) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        }
+        block = next;
     }
-    convert(from, end);
     text.truncate(out - text.constData());
     return text;
 }

@@ -1,5 +1,6 @@
 #include "Diary.h"
 
+#include "CodePage.h"
 #include "DiaryLock.h"
 
 #include <QDir>
@@ -84,6 +85,47 @@ Failure lockAndRead(DiaryLock &lock, const QString &path, Current &current)
     return failure;
 }
 
+// Whether a file's bytes are what a screen shows of them, crLfBreaks(fileText(bytes)) == shown,
+// compared as the bytes are decoded: neither text of a large day is made again.
+bool showsAs(const QByteArray &bytes, QStringView shown)
+{
+    const char16_t *decoded = decodingTable();
+    const auto *in = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size() - (bytes.endsWith("\r\n") ? 2 : 0);
+    const char16_t *out = shown.utf16();
+    const qsizetype length = shown.size();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = decoded[in[i]];
+        if (c == u'\r' || c == u'\n') {
+            if (length - at < 2 || out[at] != u'\r' || out[at + 1] != u'\n')
+                return false;
+            at += 2;
+            if (c == u'\r' && i + 1 < size && decoded[in[i + 1]] == u'\n')
+                ++i;
+        } else if (at == length || out[at++] != c) {
+            return false;
+        }
+    }
+    return at == length;
+}
+
+// What a text box shows of text: the text itself when every line break is CR LF already, so a
+// large day is not copied again.
+QString shownOf(const QString &text)
+{
+    const QStringView view(text);
+    for (qsizetype at = view.indexOf(u'\n'); at >= 0; at = view.indexOf(u'\n', at + 1)) {
+        if (at == 0 || view[at - 1] != u'\r')
+            return crLfBreaks(text);
+    }
+    for (qsizetype at = view.indexOf(u'\r'); at >= 0; at = view.indexOf(u'\r', at + 1)) {
+        if (at + 1 == view.size() || view[at + 1] != u'\n')
+            return crLfBreaks(text);
+    }
+    return text;
+}
+
 Rewrite replaceText(const QString &notesFolder,
                     const QString &path,
                     const QString &text,
@@ -96,12 +138,14 @@ Rewrite replaceText(const QString &notesFolder,
         return result;
     };
     const bool unchanged = shown.present && text == shown.text;
+    // The text's bytes; the CR LF that follows them is written as a piece of its own.
     Encoded typed;
+    const QByteArrayView tail("\r\n");
     const auto encodeTyped = [&]() {
-        typed = encodeForSave(path, text + crLf);
+        typed = encodeForSave(path, text);
         if (!typed.ok)
             return typed.failure;
-        Failure large = tooLargeToSave(path, typed.bytes.size());
+        Failure large = tooLargeToSave(path, typed.bytes.size() + tail.size());
         if (!large.isEmpty()) {
             typed.ok = false;
             large.existed = isThere(path);
@@ -135,9 +179,8 @@ Rewrite replaceText(const QString &notesFolder,
                 return refuse(failure);
             }
         }
-        const bool asShown
-            = current.present == shown.present
-              && (!current.present || crLfBreaks(fileText(current.bytes)) == shown.text);
+        const bool asShown = current.present == shown.present
+                             && (!current.present || showsAs(current.bytes, shown.text));
         if (!asShown && !(confirmed && current == accepted)) {
             // Not asked under the lock: the other copy may want to save meanwhile. The answer
             // holds for the file as it was asked about; if it changes again, the question comes
@@ -159,17 +202,25 @@ Rewrite replaceText(const QString &notesFolder,
             if (!refused.isEmpty())
                 return refuse(refused);
         }
-        const WriteResult written = writeFile(path, asLoaded ? current.bytes : typed.bytes);
+        // Only the bytes going in are needed from here on.
+        const bool existed = current.present;
+        QByteArray loaded;
+        if (asLoaded)
+            loaded = std::move(current.bytes);
+        current = {};
+        accepted = {};
+        const WriteResult written
+            = asLoaded ? writeFile(path, loaded) : writeFile(path, {typed.bytes, tail});
         if (!written.ok) {
             failure = written.failure;
-            failure.existed = current.present;
+            failure.existed = existed;
             // The file holds the text after all: a later save must not take it for changed.
             if (failure.written && !asLoaded)
-                shown = {true, crLfBreaks(typed.text.chopped(2))};
+                shown = {true, shownOf(typed.text)};
             return refuse(failure);
         }
         if (!asLoaded)
-            shown = {true, crLfBreaks(typed.text.chopped(2))};
+            shown = {true, shownOf(typed.text)};
         result.ok = true;
         return result;
     }
