@@ -272,6 +272,26 @@ QList<int> TextBox::splitsInLines() const
     return splits;
 }
 
+// Writes a block of the document as Text() gives it: every kind of line break as CR LF, a CR
+// before one not at all; last: no block follows, so a CR at its end stays.
+static QChar *writeBlock(QStringView line, bool last, QChar *out)
+{
+    const QChar *in = line.data();
+    const QChar *const end = in + line.size();
+    for (; in != end; ++in) {
+        // Nearly every character is neither a break nor a CR: one test lets it through.
+        if (in->unicode() > u'\r' && (in->unicode() & 0xFFFE) != 0x2028) {
+            *out++ = *in;
+        } else if (isBreak(*in)) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else if (*in != u'\r' || (in + 1 == end ? last : !isBreak(in[1]))) {
+            *out++ = *in;
+        }
+    }
+    return out;
+}
+
 QString TextBox::Text() const
 {
     // Until the document changes, the text it was given is its text: a long day then goes on to
@@ -279,33 +299,58 @@ QString TextBox::Text() const
     if (m_given)
         return *m_given;
     // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
-    // Every kind of line break becomes CR LF, and a CR before one goes, in one pass: a long text
-    // has many. The separators of a split line are no breaks and go. Read block by block, which
-    // stay small and in the cache: toRawText() would make one more copy of a long day.
-    const QTextDocument *const doc = document();
-    QString text(qsizetype(doc->characterCount()) * 2, Qt::Uninitialized);
+    // Read block by block, which stay small and in the cache: toRawText() would make one more
+    // copy of a long day.
+    QString text(qsizetype(document()->characterCount()) * 2, Qt::Uninitialized);
     QChar *out = text.data();
-    for (QTextBlock block = doc->begin(); block.isValid();) {
-        const QTextBlock next = block.next();
-        const QString line = block.text();
-        const QChar *in = line.constData();
-        const QChar *const end = in + line.size();
-        for (; in != end; ++in) {
-            if (isBreak(*in)) {
-                *out++ = u'\r';
-                *out++ = u'\n';
-            } else if (*in != u'\r' || (in + 1 == end ? !next.isValid() : !isBreak(in[1]))) {
-                *out++ = *in;
-            }
-        }
-        if (next.isValid() && !(m_splitLines && next.userState() == goesOnWithLine)) {
+    forEachBlock([&out](QStringView line, bool last, bool lineGoesOn) {
+        out = writeBlock(line, last, out);
+        if (!last && !lineGoesOn) {
             *out++ = u'\r';
             *out++ = u'\n';
         }
-        block = next;
-    }
+    });
     text.truncate(out - text.constData());
     return text;
+}
+
+void TextBox::textPieces(const std::function<void(QStringView)> &take) const
+{
+    if (m_given) {
+        take(*m_given);
+        return;
+    }
+    // One buffer goes round, in the cache, instead of a whole second text.
+    QString piece;
+    qsizetype used = 0;
+    forEachBlock([&](QStringView line, bool last, bool lineGoesOn) {
+        const qsizetype room = 2 * line.size() + 2;
+        if (used > 0 && used + room > piece.size()) {
+            take(QStringView(piece).first(used));
+            used = 0;
+        }
+        if (piece.size() < room)
+            piece = QString(std::max(room, 2 * pieceCharacters), Qt::Uninitialized);
+        QChar *out = writeBlock(line, last, piece.data() + used);
+        if (!last && !lineGoesOn) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        }
+        used = out - piece.constData();
+    });
+    if (used > 0)
+        take(QStringView(piece).first(used));
+}
+
+void TextBox::forEachBlock(const std::function<void(QStringView, bool, bool)> &found) const
+{
+    for (QTextBlock block = document()->begin(); block.isValid();) {
+        const QTextBlock next = block.next();
+        found(block.text(),
+              !next.isValid(),
+              next.isValid() && m_splitLines && next.userState() == goesOnWithLine);
+        block = next;
+    }
 }
 
 void TextBox::setText(const QString &crLfText)

@@ -5,18 +5,21 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <memory>
 
 namespace store {
 
 namespace {
 
 // The code page in both directions, made once from what decode() gives for each byte, so that a
-// character is taken to fit exactly when it comes back from its byte.
+// character is taken to fit exactly when it comes back from its byte. The bytes of all UTF-16
+// units stand in one flat table (128 KB, of which a text touches a few lines): a character then
+// costs one look-up and no branch.
 class Table
 {
 public:
     Table()
+        : m_bytes(std::make_unique<qint16[]>(1 << 16))
     {
         QByteArray all(256, Qt::Uninitialized);
         for (int b = 0; b < 256; ++b)
@@ -30,34 +33,22 @@ public:
                     chars[b] = one.at(0);
             }
         }
-        m_pageOf.fill(noPage);
+        std::fill_n(m_bytes.get(), 1 << 16, qint16(-1));
         for (int b = 0; b < 256; ++b) {
             const char16_t c = chars.at(b).unicode();
             m_decoded[b] = c;
-            if (c == QChar::ReplacementCharacter)
-                continue;
-            quint8 &page = m_pageOf[c >> 8];
-            if (page == noPage) {
-                page = quint8(m_pages.size());
-                m_pages.emplace_back();
-                m_pages.back().fill(-1);
-            }
-            m_pages[page][c & 0xFF] = qint16(b);
+            if (c != QChar::ReplacementCharacter)
+                m_bytes[c] = qint16(b);
         }
     }
 
-    // The byte of a character, or -1.
-    int byteOf(char16_t c) const
-    {
-        const quint8 page = m_pageOf[c >> 8];
-        return page == noPage ? -1 : m_pages[page][c & 0xFF];
-    }
+    // The byte of each UTF-16 unit, or -1.
+    const qint16 *bytes() const { return m_bytes.get(); }
+    int byteOf(char16_t c) const { return m_bytes[c]; }
     const char16_t *decoded() const { return m_decoded.data(); }
 
 private:
-    static constexpr quint8 noPage = 0xFF;
-    std::array<quint8, 256> m_pageOf;
-    std::vector<std::array<qint16, 256>> m_pages;
+    std::unique_ptr<qint16[]> m_bytes;
     std::array<char16_t, 256> m_decoded;
 };
 
@@ -81,17 +72,22 @@ bool fitsCodePage(QStringView text)
 
 bool encodeFitting(QStringView text, QByteArray &bytes)
 {
-    const Table &codePage = table();
     bytes = QByteArray(text.size(), Qt::Uninitialized);
-    char *out = bytes.data();
-    const char16_t *in = text.utf16();
+    return encodeFitting(text, bytes.data());
+}
+
+bool encodeFitting(QStringView text, char *out)
+{
+    const qint16 *const byteOf = table().bytes();
+    const char16_t *const in = text.utf16();
+    // -1 for a unit without a byte: its sign stays in missing.
+    int missing = 0;
     for (qsizetype i = 0, size = text.size(); i < size; ++i) {
-        const int b = codePage.byteOf(in[i]);
-        if (b < 0)
-            return false;
+        const int b = byteOf[in[i]];
+        missing |= b;
         out[i] = char(b);
     }
-    return true;
+    return missing >= 0;
 }
 
 const char16_t *decodingTable()

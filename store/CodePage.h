@@ -15,6 +15,8 @@ bool fitsCodePage(QStringView text);
 // The text in Windows-1251, in one pass; false when some character has no byte there, and bytes
 // then hold nothing of use.
 bool encodeFitting(QStringView text, QByteArray &bytes);
+// The same into room for text.size() bytes at out.
+bool encodeFitting(QStringView text, char *out);
 
 // The characters the 256 bytes decode to, by byte.
 const char16_t *decodingTable();
