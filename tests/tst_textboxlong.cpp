@@ -19,6 +19,14 @@ QString dayText(const QString &lineBreak)
         .repeated(20000);
 }
 
+// The text as a save takes it, a piece at a time.
+QString inPieces(const TextBox &box)
+{
+    QString whole;
+    box.textPieces([&whole](QStringView piece) { whole += piece; });
+    return whole;
+}
+
 } // namespace
 
 class tst_textboxlong : public QObject
@@ -77,6 +85,11 @@ void tst_textboxlong::longTextOpensAsGiven()
     QVERIFY(!box.document()->isUndoAvailable());
     box.document()->undo();
     QCOMPARE(box.Text(), expected);
+    QCOMPARE(inPieces(box), expected);
+    // Changed, the box writes its document out, split lines and all.
+    QTextCursor(box.document()).insertText(QStringLiteral("X"));
+    QCOMPARE(box.Text(), QStringLiteral("X") + expected);
+    QCOMPARE(inPieces(box), QStringLiteral("X") + expected);
 }
 
 // What the user types in a long text is in it, and all undone the text is as it was given.
@@ -94,6 +107,7 @@ void tst_textboxlong::editsOfALongTextComeBack()
     box.moveCursor(QTextCursor::End);
     QTest::keyClick(&box, Qt::Key_Return);
     QCOMPARE(box.Text(), QStringLiteral("X") + text + QStringLiteral("\r\n"));
+    QCOMPARE(inPieces(box), box.Text());
     while (box.document()->isUndoAvailable())
         box.document()->undo();
     QCOMPARE(box.Text(), text);
