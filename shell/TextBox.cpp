@@ -292,6 +292,22 @@ QList<int> TextBox::splitsInLines() const
 // before one not at all; last: no block follows, so a CR at its end stays.
 static QChar *writeBlock(QStringView line, bool last, QChar *out)
 {
+    // A block holds no paragraph separator, and nearly never a CR or an LF: then its line
+    // separators are found by Qt's vectorised search and the runs between them copied whole.
+    if (!line.contains(QChar(u'\r')) && !line.contains(QChar(u'\n'))) {
+        const QChar lineSeparator(QChar::LineSeparator);
+        qsizetype from = 0;
+        for (qsizetype at = line.indexOf(lineSeparator); at >= 0;
+             at = line.indexOf(lineSeparator, from)) {
+            std::memcpy(static_cast<void *>(out), line.data() + from, size_t(at - from) * 2);
+            out += at - from;
+            *out++ = u'\r';
+            *out++ = u'\n';
+            from = at + 1;
+        }
+        std::memcpy(static_cast<void *>(out), line.data() + from, size_t(line.size() - from) * 2);
+        return out + (line.size() - from);
+    }
     const QChar *in = line.data();
     const QChar *const end = in + line.size();
     for (; in != end; ++in) {
