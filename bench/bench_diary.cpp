@@ -231,6 +231,15 @@ void Floor_ReadDayFile(benchmark::State &state)
 }
 BENCHMARK(Floor_ReadDayFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The same for a day file that is one line.
+void Floor_ReadOneLine(benchmark::State &state)
+{
+    const QString path = dayFileOf(diaryWithDayOf(state.range(0) << 20, Lines::One));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::load(path));
+}
+BENCHMARK(Floor_ReadOneLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 // The least a save of an entry in front of a day file can do: read the day, write the entry and
 // the day to a new file, put it on the disk, rename it into place and put the folder on the disk.
 void Floor_RawWriteInFront(benchmark::State &state)
@@ -266,6 +275,37 @@ void Floor_RawWriteInFront(benchmark::State &state)
     }
 }
 BENCHMARK(Floor_RawWriteInFront)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The least a rewrite of a day file can do: read it, write the bytes to a new file, put it on
+// the disk, rename it into place and put the folder on the disk.
+void Floor_RawRewrite(benchmark::State &state)
+{
+    const QString path = dayFileOf(diaryWithDayOf(state.range(0) << 20));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray staged = QFile::encodeName(QFileInfo(path).path() + QStringLiteral("/.raw"));
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    const qsizetype size = QFileInfo(path).size();
+    for (auto _ : state) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const bool read = in >= 0 && ::read(in, bytes.data(), size_t(bytes.size())) == bytes.size();
+        ::close(in);
+        const int out = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written
+            = out >= 0 && ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size()
+              && ::fdatasync(out) == 0;
+        ::close(out);
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool placed
+            = ::rename(staged.constData(), name.constData()) == 0 && ::fsync(dir) == 0;
+        ::close(dir);
+        if (!read || !written || !placed) {
+            state.SkipWithError("the raw rewrite failed");
+            break;
+        }
+    }
+}
+BENCHMARK(Floor_RawRewrite)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // The store putting an entry in front of a day file: the lock, the day read under it, the save.
 void Floor_SaveEntryInFront(benchmark::State &state)
@@ -650,7 +690,119 @@ void Editor_OpenOneLine(benchmark::State &state)
 {
     openEditor(state, Lines::One);
 }
-BENCHMARK(Editor_OpenOneLine)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Editor_OpenOneLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The resident memory of the process now and at its peak since the peak was last set back, in
+// MiB (Linux: /proc/self/status); the peak is set back by writing 5 to /proc/self/clear_refs.
+double residentMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Opens the editor on the first day file, as a click on it and on the edit icon do, and returns
+// its text box.
+QPlainTextEdit *editFirstDay(Program &program)
+{
+    QAbstractItemView *list = nullptr;
+    const QPoint first = openReader(program, &list);
+    if (first.isNull())
+        return nullptr;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+    QCoreApplication::processEvents();
+    auto *icon = program.screen(QStringLiteral("readnote"))
+                     ->findChild<QWidget *>(QStringLiteral("Picture1"));
+    QTest::mouseClick(icon, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return textBox(program.screen(QStringLiteral("EditNote")));
+}
+
+// The editor's save of a day with a word added at its end, from the click until the reader is
+// back and painted. peak_mib: how far the resident memory rose above what it was before the
+// click (the day's document, the text kept of it and the program), against the file's size.
+void Editor_Save(benchmark::State &state)
+{
+    const QString appPath = diaryWithDayOf(state.range(0) << 20);
+    const QString path = dayFileOf(appPath);
+    const QByteArray old = store::readFile(path).bytes;
+    Program program(appPath);
+    double peak = 0;
+    double before = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::writeFile(path, old);
+        QPlainTextEdit *editor = editFirstDay(program);
+        if (!editor) {
+            state.SkipWithError("the editor did not open");
+            break;
+        }
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral(" Ещё."));
+        QCoreApplication::processEvents();
+        resetPeakMemory();
+        before = residentMiB("VmRSS:");
+        state.ResumeTiming();
+        program.click(QStringLiteral("EditNote"), 0);
+        QWidget *reader = program.screen(QStringLiteral("readnote"));
+        const PaintWatch back(reader, [] { return true; });
+        if (!reader || !untilShown(back)) {
+            state.SkipWithError("the reader did not come back");
+            break;
+        }
+        state.PauseTiming();
+        peak = std::max(peak, residentMiB("VmHWM:") - before);
+        program.close(QStringLiteral("readnote"));
+        state.ResumeTiming();
+    }
+    state.counters["peak_mib"] = peak;
+    state.counters["before_mib"] = before;
+    state.counters["file_mib"] = double(old.size()) / (1 << 20);
+    program.check(state);
+    store::writeFile(path, old);
+}
+BENCHMARK(Editor_Save)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// A key typed at the end of a day that is one line, until the editor has painted it.
+void Editor_TypeAtEndOneLine(benchmark::State &state)
+{
+    Program program(diaryWithDayOf(state.range(0) << 20, Lines::One));
+    QPlainTextEdit *editor = editFirstDay(program);
+    if (!editor) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    editor->window()->activateWindow();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const int before = editor->document()->revision();
+        const PaintWatch shown(editor->viewport(), [editor, before] {
+            return editor->document()->revision() != before;
+        });
+        QTest::keyClick(editor, Qt::Key_A);
+        if (!untilShown(shown)) {
+            state.SkipWithError("the editor did not paint the key");
+            break;
+        }
+    }
+    program.check(state);
+}
+BENCHMARK(Editor_TypeAtEndOneLine)->Arg(1)->Arg(10)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The add screen left alone for a second with a long text pasted into its entry box, the cursor
 // at its end: what the blinking cursor and the ticking clock cost the program meanwhile. The CPU

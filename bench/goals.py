@@ -99,6 +99,25 @@ both("saving an entry before 10 MB vs the raw write", "AddNote_SaveInFront/10",
      "Floor_RawWriteInFront/10", 1.3, True)
 both("search to the end, 3,650 files vs reading them", "Search_ToTheEnd/3650",
      "Floor_ReadAllDayFiles/3650", 2, True)
+for size in (10, 50):
+    both(f"editor's save of a {size} MB day vs the raw rewrite", f"Editor_Save/{size}",
+         f"Floor_RawRewrite/{size}", 1.5, True)
+for size in (1, 10, 50):
+    name = f"Editor_Save/{size}"
+    if name + ":peak_mib" in fresh:
+        peak = fresh[name + ":peak_mib"]
+        met = peak <= 2 * size + 0.5
+        print(f"  {'memory of that save above its start, ' + str(size) + ' MB':<48} {peak:9.1f} MiB"
+              f" = {peak / size:5.2f} x the file" + verdict(met, "<= 2 x the file, fresh"))
+for size in (1, 10):
+    both(f"reader showing a {size} MB line vs reading it", f"Reader_SelectOneLine/{size}",
+         f"Floor_ReadOneLine/{size}", 3, size == 10)
+    both(f"editor with a {size} MB line vs reading it", f"Editor_OpenOneLine/{size}",
+         f"Floor_ReadOneLine/{size}", 3, size == 10)
+    if not missing(f"a key at the end of a {size} MB line", f"Editor_TypeAtEndOneLine/{size}"):
+        t = results[f"Editor_TypeAtEndOneLine/{size}"]
+        print(f"  {'a key typed at the end of a ' + str(size) + ' MB line':<48} {t:9.2f} ms"
+              + verdict(t < 16, "< 16 ms to its paint"))
 print("Earlier goals:")
 above("reader complete, 3,650 vs 0 day files", "Reader_Listed/3650", "Reader_Listed/0", 3)
 above("add screen complete, 3,650 vs 0 day files", "AddNote_Settled/3650", "AddNote_Settled/0", 3)

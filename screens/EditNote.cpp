@@ -84,14 +84,14 @@ void EditNote::Label1_Click(int index)
 void EditNote::save()
 {
     // Whatever name the Tag holds, only a file of the archive folder is written.
-    const store::Rewrite result
-        = store::rewriteDayFile(store::archiveFolder(platform::AppPath()),
-                                tag(Label3),
-                                Text1->Text(),
-                                m_shown,
-                                [](const QString &path, bool gone) {
-                                    return platform::Ask(overwriteQuestion(path, gone));
-                                });
+    const store::Rewrite result = store::rewriteDayFile(
+        store::archiveFolder(platform::AppPath()),
+        tag(Label3),
+        [this](const auto &take) { Text1->textPieces(take); },
+        m_shown,
+        [](const QString &path, bool gone) {
+            return platform::Ask(overwriteQuestion(path, gone));
+        });
     if (result.kept)
         return;
     if (!result.ok) {

@@ -3,6 +3,7 @@
 #include "Controls.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,9 +27,18 @@ namespace {
 // A text document lays out a block as a whole, however little of it is in view, and Qt's layout
 // of a line costs about half a microsecond a character: a block is kept to about this many.
 constexpr qsizetype blockCharacters = 16384;
-// A locked box splits a longer line into blocks of that size. The user state of such a block
-// says that it goes on with the line of the block before it.
-constexpr int goesOnWithLine = 1;
+// A longer line is split into blocks of about this many, so that the block in view, or the one
+// typed in, is laid out in a millisecond or so.
+constexpr qsizetype lineBlockCharacters = 2048;
+// The property of a block's format that says the block goes on with the line of the block before
+// it. The document keeps a block's format through every edit and its undoing (a user state it
+// does not); a merged block keeps the first one's, and a block the user breaks off gets none.
+constexpr int goesOnWithLine = QTextFormat::UserProperty + 1;
+
+bool goesOn(const QTextBlock &block)
+{
+    return block.isValid() && block.blockFormat().boolProperty(goesOnWithLine);
+}
 
 bool isBreak(QChar c)
 {
@@ -37,11 +47,11 @@ bool isBreak(QChar c)
 
 // Where a long line may be split: after a space, else before a character that begins one of its
 // own. A block then never holds less than this.
-constexpr qsizetype shortestSplit = blockCharacters - 1024;
+constexpr qsizetype shortestSplit = lineBlockCharacters - 512;
 
 qsizetype splitPoint(QStringView line, qsizetype from)
 {
-    const qsizetype limit = from + blockCharacters;
+    const qsizetype limit = from + lineBlockCharacters;
     for (qsizetype at = limit; at > from + shortestSplit; --at) {
         if (line[at - 1] == u' ' || line[at - 1] == u'\t')
             return at;
@@ -154,8 +164,10 @@ constexpr qsizetype pieceCharacters = 65536;
 
 struct Conversion
 {
-    QList<qsizetype> splits; // in the document, where a block that goes on with a line starts
-    bool asGiven = true;     // Text() gives back the very text converted
+    // In the document, where the first and the last block that go on with a split line start,
+    // for each such line.
+    QList<std::pair<qsizetype, qsizetype>> splits;
+    bool asGiven = true; // Text() gives back the very text converted
 };
 
 Conversion convert(QStringView from, bool splitLines, bool firstLineAlone, Pieces &pieces)
@@ -198,11 +210,15 @@ Conversion convert(QStringView from, bool splitLines, bool firstLineAlone, Piece
     bool separators = false;
     const auto copy = [&](qsizetype start, qsizetype length) {
         separators = separators || holdsSeparators(from.sliced(start, length));
-        while (splitLines && length > blockCharacters) {
+        bool split = false;
+        while (splitLines && length > lineBlockCharacters) {
             const qsizetype at = splitPoint(from, start);
             put(from.data() + start, at - start);
             endBlock();
-            result.splits.append(blockStart);
+            if (!split)
+                result.splits.append({blockStart, blockStart});
+            result.splits.last().second = blockStart;
+            split = true;
             length -= at - start;
             start = at;
         }
@@ -266,10 +282,46 @@ QList<int> TextBox::splitsInLines() const
     if (!m_splitLines)
         return splits;
     for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
-        if (block.userState() == goesOnWithLine)
+        if (goesOn(block))
             splits.append(block.position() - 1);
     }
     return splits;
+}
+
+// Writes a block of the document as Text() gives it: every kind of line break as CR LF, a CR
+// before one not at all; last: no block follows, so a CR at its end stays.
+static QChar *writeBlock(QStringView line, bool last, QChar *out)
+{
+    // A block holds no paragraph separator, and nearly never a CR or an LF: then its line
+    // separators are found by Qt's vectorised search and the runs between them copied whole.
+    if (!line.contains(QChar(u'\r')) && !line.contains(QChar(u'\n'))) {
+        const QChar lineSeparator(QChar::LineSeparator);
+        qsizetype from = 0;
+        for (qsizetype at = line.indexOf(lineSeparator); at >= 0;
+             at = line.indexOf(lineSeparator, from)) {
+            std::memcpy(static_cast<void *>(out), line.data() + from, size_t(at - from) * 2);
+            out += at - from;
+            *out++ = u'\r';
+            *out++ = u'\n';
+            from = at + 1;
+        }
+        std::memcpy(static_cast<void *>(out), line.data() + from, size_t(line.size() - from) * 2);
+        return out + (line.size() - from);
+    }
+    const QChar *in = line.data();
+    const QChar *const end = in + line.size();
+    for (; in != end; ++in) {
+        // Nearly every character is neither a break nor a CR: one test lets it through.
+        if (in->unicode() > u'\r' && (in->unicode() & 0xFFFE) != 0x2028) {
+            *out++ = *in;
+        } else if (isBreak(*in)) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else if (*in != u'\r' || (in + 1 == end ? last : !isBreak(in[1]))) {
+            *out++ = *in;
+        }
+    }
+    return out;
 }
 
 QString TextBox::Text() const
@@ -279,31 +331,56 @@ QString TextBox::Text() const
     if (m_given)
         return *m_given;
     // toPlainText() would turn no-break spaces into spaces and so change a text saved unedited.
-    // Every kind of line break becomes CR LF, in one pass: a long text has many. The separators
-    // of a split line are no breaks and go.
-    const QString raw = document()->toRawText();
-    QString text(raw.size() * 2, Qt::Uninitialized);
+    // Read block by block, which stay small and in the cache: toRawText() would make one more
+    // copy of a long day.
+    QString text(qsizetype(document()->characterCount()) * 2, Qt::Uninitialized);
     QChar *out = text.data();
-    const QChar *const begin = raw.constData();
-    const QChar *const end = begin + raw.size();
-    const auto convert = [&out, end](const QChar *in, const QChar *const to) {
-        for (; in != to; ++in) {
-            if (isBreak(*in)) {
-                *out++ = u'\r';
-                *out++ = u'\n';
-            } else if (*in != u'\r' || in + 1 == end || !isBreak(in[1])) {
-                *out++ = *in;
-            }
+    forEachBlock([&out](QStringView line, bool last, bool lineGoesOn) {
+        out = writeBlock(line, last, out);
+        if (!last && !lineGoesOn) {
+            *out++ = u'\r';
+            *out++ = u'\n';
         }
-    };
-    const QChar *from = begin;
-    for (const int split : splitsInLines()) {
-        convert(from, begin + split);
-        from = begin + split + 1;
-    }
-    convert(from, end);
+    });
     text.truncate(out - text.constData());
     return text;
+}
+
+void TextBox::textPieces(const std::function<void(QStringView)> &take) const
+{
+    if (m_given) {
+        take(*m_given);
+        return;
+    }
+    // One buffer goes round, in the cache, instead of a whole second text.
+    QString piece;
+    qsizetype used = 0;
+    forEachBlock([&](QStringView line, bool last, bool lineGoesOn) {
+        const qsizetype room = 2 * line.size() + 2;
+        if (used > 0 && used + room > piece.size()) {
+            take(QStringView(piece).first(used));
+            used = 0;
+        }
+        if (piece.size() < room)
+            piece = QString(std::max(room, 2 * pieceCharacters), Qt::Uninitialized);
+        QChar *out = writeBlock(line, last, piece.data() + used);
+        if (!last && !lineGoesOn) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        }
+        used = out - piece.constData();
+    });
+    if (used > 0)
+        take(QStringView(piece).first(used));
+}
+
+void TextBox::forEachBlock(const std::function<void(QStringView, bool, bool)> &found) const
+{
+    for (QTextBlock block = document()->begin(); block.isValid();) {
+        const QTextBlock next = block.next();
+        found(block.text(), !next.isValid(), m_splitLines && goesOn(next));
+        block = next;
+    }
 }
 
 void TextBox::setText(const QString &crLfText)
@@ -320,7 +397,7 @@ void TextBox::setText(const QString &crLfText)
     Pieces pieces(inThread);
     Conversion conversion;
     const auto run = [&] {
-        conversion = convert(crLfText, isReadOnly(), inThread, pieces);
+        conversion = convert(crLfText, true, inThread, pieces);
         pieces.finish();
     };
     std::thread converter;
@@ -356,8 +433,21 @@ void TextBox::setText(const QString &crLfText)
         document()->setModified(false);
     }
     m_splitLines = !conversion.splits.isEmpty();
-    for (const qsizetype at : std::as_const(conversion.splits))
-        document()->findBlock(int(at)).setUserState(goesOnWithLine);
+    if (m_splitLines) {
+        // Part of the fresh text, not an edit.
+        document()->setUndoRedoEnabled(false);
+        QTextBlockFormat goesOnFormat;
+        goesOnFormat.setProperty(goesOnWithLine, true);
+        // A line's parts at once: a format set block by block costs the document a pass each.
+        QTextCursor marker(document());
+        for (const auto &[first, last] : std::as_const(conversion.splits)) {
+            marker.setPosition(int(first));
+            marker.setPosition(int(last), QTextCursor::KeepAnchor);
+            marker.setBlockFormat(goesOnFormat);
+        }
+        document()->setUndoRedoEnabled(undo);
+        document()->setModified(false);
+    }
     if (conversion.asGiven)
         m_given = crLfText;
 }
@@ -371,14 +461,76 @@ void TextBox::setCentred(bool centred)
 
 void TextBox::setLocked(bool locked)
 {
-    const bool rejoin = !locked && m_splitLines;
-    const QString text = rejoin ? Text() : QString();
     setReadOnly(locked);
     if (locked)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // Lines split for showing cannot be edited as one: the box takes its text again whole.
-    if (rejoin)
-        setText(text);
+}
+
+void TextBox::keyPressEvent(QKeyEvent *event)
+{
+    if (isReadOnly() || !m_splitLines)
+        return QPlainTextEdit::keyPressEvent(event);
+    QTextCursor cursor = textCursor();
+    // A break the user makes is a line break, never the seam of a split line.
+    if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        cursor.insertBlock(QTextBlockFormat());
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
+    // The seam of a split line is no character: Backspace and Delete take the one beyond it.
+    const bool backspace
+        = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool remove = event->matches(QKeySequence::Delete);
+    if (!cursor.hasSelection() && (backspace || remove)) {
+        bool crossed = false;
+        while (backspace && cursor.atBlockStart() && goesOn(cursor.block())) {
+            cursor.movePosition(QTextCursor::PreviousCharacter);
+            crossed = true;
+        }
+        while (remove && cursor.atBlockEnd() && goesOn(cursor.block().next())) {
+            cursor.movePosition(QTextCursor::NextCharacter);
+            crossed = true;
+        }
+        if (crossed) {
+            if (backspace)
+                cursor.deletePreviousChar();
+            else
+                cursor.deleteChar();
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextBox::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !m_splitLines || !source->hasText())
+        return QPlainTextEdit::insertFromMimeData(source);
+    // Put in as the document would, but each line break a block of no split line: one taken on
+    // from the block it lands in would join the pasted lines.
+    const QString text = source->text();
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    qsizetype from = 0;
+    for (qsizetype at = 0;; ++at) {
+        if (at < text.size() && text[at] != u'\n' && text[at] != u'\r'
+            && text[at] != QChar::ParagraphSeparator)
+            continue;
+        cursor.insertText(text.mid(from, at - from));
+        if (at == text.size())
+            break;
+        cursor.insertBlock(QTextBlockFormat());
+        if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+            ++at;
+        from = at + 1;
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 // As Text() writes the document: a line break as CR LF, a CR before one not at all, and the

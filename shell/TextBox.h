@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace shell {
@@ -18,6 +19,8 @@ public:
     TextBox(QWidget *parent, const QString &name, ScrollBar scrollBar);
 
     QString Text() const;
+    // Text() a piece at a time, in order, without making it whole: a long day is saved so.
+    void textPieces(const std::function<void(QStringView piece)> &take) const;
     void setText(const QString &crLfText);
     void setCentred(bool centred);
     // Locked: the text can be selected and scrolled, not changed.
@@ -31,9 +34,15 @@ public:
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // Each block's text, whether it is the last, and whether the next block goes on with its
+    // line (a split line), in order.
+    void forEachBlock(
+        const std::function<void(QStringView line, bool last, bool lineGoesOn)> &found) const;
     // Positions of the block separators that stand inside a line of the text, in order.
     QList<int> splitsInLines() const;
     // The position in Text() of a position in the document, and the other way round.

@@ -9,8 +9,22 @@ namespace store {
 QByteArray encode(const QString &text);
 QString decode(const QByteArray &bytes);
 
-// Whether Windows-1251 holds every character of text, by the system's own converter.
+// Whether Windows-1251 holds every character of text: some byte decodes to each.
 bool fitsCodePage(QStringView text);
+
+// The text in Windows-1251, in one pass; false when some character has no byte there, and bytes
+// then hold nothing of use.
+bool encodeFitting(QStringView text, QByteArray &bytes);
+// The same into room for text.size() bytes at out.
+bool encodeFitting(QStringView text, char *out);
+
+// The characters the 256 bytes decode to, by byte.
+const char16_t *decodingTable();
+
+// The text with its letters composed (Unicode NFC), as normalized() would give it, normalising
+// only around the characters Windows-1251 cannot hold: each character it does hold is composed
+// already and takes no mark or letter before it into itself, so the text splits there.
+QString composedForCodePage(const QString &text);
 
 // Characters of text that Windows-1251 cannot hold, each once, in order of appearance.
 QString unencodableCharacters(const QString &text);

@@ -25,11 +25,4 @@ QString decode(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
-bool fitsCodePage(QStringView text)
-{
-    QStringEncoder encoder(codePage);
-    QStringDecoder decoder(codePage);
-    return QStringView(QString(decoder.decode(encoder.encode(text)))) == text;
-}
-
 } // namespace store

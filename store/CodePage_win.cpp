@@ -75,11 +75,4 @@ QString decode(const QByteArray &bytes)
     return text;
 }
 
-bool fitsCodePage(QStringView text)
-{
-    bool unmappable = false;
-    toCodePage(text, &unmappable);
-    return !unmappable;
-}
-
 } // namespace store

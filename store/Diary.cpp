@@ -1,5 +1,6 @@
 #include "Diary.h"
 
+#include "CodePage.h"
 #include "DiaryLock.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -84,9 +86,160 @@ Failure lockAndRead(DiaryLock &lock, const QString &path, Current &current)
     return failure;
 }
 
+// Whether a file's bytes are what a screen shows of them, crLfBreaks(fileText(bytes)) == shown,
+// compared as the bytes are decoded: neither text of a large day is made again. Eight bytes
+// without a CR or an LF among them are compared at once, the differences gathered.
+bool showsAs(const QByteArray &bytes, QStringView shown)
+{
+    const char16_t *decoded = decodingTable();
+    const auto *in = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size() - (bytes.endsWith("\r\n") ? 2 : 0);
+    const char16_t *out = shown.utf16();
+    const qsizetype length = shown.size();
+    const auto holdsByte = [](quint64 word, quint64 byte) {
+        const quint64 x = word ^ (byte * 0x0101010101010101u);
+        return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+    };
+    const bool breaksAsBytes = decoded[uchar('\r')] == u'\r' && decoded[uchar('\n')] == u'\n';
+    qsizetype at = 0;
+    char16_t differs = 0;
+    for (qsizetype i = 0; i < size;) {
+        if (breaksAsBytes && size - i >= 8 && length - at >= 8) {
+            quint64 word;
+            std::memcpy(&word, in + i, 8);
+            if (!holdsByte(word, '\r') && !holdsByte(word, '\n')) {
+                for (int k = 0; k < 8; ++k)
+                    differs |= decoded[in[i + k]] ^ out[at + k];
+                i += 8;
+                at += 8;
+                continue;
+            }
+        }
+        const char16_t c = decoded[in[i++]];
+        if (c == u'\r' || c == u'\n') {
+            if (length - at < 2 || out[at] != u'\r' || out[at + 1] != u'\n')
+                return false;
+            at += 2;
+            if (c == u'\r' && i < size && decoded[in[i]] == u'\n')
+                ++i;
+            continue;
+        }
+        if (at == length)
+            return false;
+        differs |= c ^ out[at++];
+    }
+    return differs == 0 && at == length;
+}
+
+// The text a screen shows of a file's bytes, crLfBreaks(fileText(bytes)), a unit at a time.
+class ShownUnits
+{
+public:
+    explicit ShownUnits(const QByteArray &bytes)
+        : m_decoded(decodingTable())
+        , m_in(reinterpret_cast<const uchar *>(bytes.constData()))
+        , m_size(bytes.size() - (bytes.endsWith("\r\n") ? 2 : 0))
+    {}
+
+    bool atEnd() const { return !m_lf && m_at == m_size; }
+    char16_t next()
+    {
+        if (m_lf) {
+            m_lf = false;
+            return u'\n';
+        }
+        const char16_t c = m_decoded[m_in[m_at++]];
+        if (c != u'\r' && c != u'\n')
+            return c;
+        if (c == u'\r' && m_at < m_size && m_decoded[m_in[m_at]] == u'\n')
+            ++m_at;
+        m_lf = true;
+        return u'\r';
+    }
+
+private:
+    const char16_t *m_decoded;
+    const uchar *m_in;
+    qsizetype m_size;
+    qsizetype m_at = 0;
+    bool m_lf = false;
+};
+
+// Whether the pieces make up what a file's bytes show.
+bool sameText(const TextPieces &text, const QByteArray &bytes)
+{
+    ShownUnits units(bytes);
+    bool same = true;
+    text([&](QStringView piece) {
+        for (qsizetype i = 0; same && i < piece.size(); ++i)
+            same = !units.atEnd() && units.next() == piece[i].unicode();
+    });
+    return same && units.atEnd();
+}
+
+// Whether a file's bytes show what the screen shows.
+bool showsShown(const QByteArray &bytes, const Shown &shown)
+{
+    if (shown.saved.isNull())
+        return showsAs(bytes, shown.text);
+    if (bytes == shown.saved)
+        return true;
+    ShownUnits file(bytes);
+    ShownUnits saved(shown.saved);
+    while (!file.atEnd() && !saved.atEnd()) {
+        if (file.next() != saved.next())
+            return false;
+    }
+    return file.atEnd() && saved.atEnd();
+}
+
+// The pieces in the code page followed by the CR LF of every save, as the file is to hold them;
+// false when some character has no byte there. In the same pass, same tells whether the pieces
+// make up shown (false without it).
+bool encodePieces(const TextPieces &text, QByteArray &bytes, const QString *shown, bool &same)
+{
+    bool fits = true;
+    same = shown != nullptr;
+    qsizetype filled = 0;
+    bytes = QByteArray();
+    text([&](QStringView piece) {
+        if (same) {
+            same = piece.size() <= shown->size() - filled
+                   && (piece.data() == shown->constData() + filled
+                       || piece == QStringView(*shown).sliced(filled, piece.size()));
+        }
+        if (!fits) {
+            filled += piece.size();
+            return;
+        }
+        // Grown by doubling: a large block is remapped, not copied, and only what is written of
+        // it is ever touched.
+        if (bytes.size() < filled + piece.size() + 2)
+            bytes.resize(std::max(filled + piece.size() + 2, 2 * bytes.size()));
+        fits = encodeFitting(piece, bytes.data() + filled);
+        filled += piece.size();
+    });
+    same = same && filled == shown->size();
+    if (!fits) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(filled + 2);
+    bytes[filled] = '\r';
+    bytes[filled + 1] = '\n';
+    return true;
+}
+
+QString joined(const TextPieces &text)
+{
+    QString whole;
+    text([&whole](QStringView piece) { whole += piece; });
+    return whole;
+}
+
 Rewrite replaceText(const QString &notesFolder,
                     const QString &path,
-                    const QString &text,
+                    const TextPieces &text,
                     Shown &shown,
                     const Overwrite &overwrite)
 {
@@ -95,22 +248,35 @@ Rewrite replaceText(const QString &notesFolder,
         result.failure = failure;
         return result;
     };
-    const bool unchanged = shown.present && text == shown.text;
+    // One pass over the text gives its bytes and tells whether it is the text as shown.
     Encoded typed;
-    const auto encodeTyped = [&]() {
-        typed = encodeForSave(path, text + crLf);
-        if (!typed.ok)
-            return typed.failure;
+    bool unchanged = false;
+    typed.ok = encodePieces(text,
+                            typed.bytes,
+                            shown.present && shown.saved.isNull() ? &shown.text : nullptr,
+                            unchanged);
+    if (shown.present && !shown.saved.isNull())
+        unchanged = sameText(text, shown.saved);
+    bool checked = false;
+    const auto checkTyped = [&]() {
+        if (!typed.ok) {
+            // Composed where a mark stands, or refused with the characters named.
+            typed = encodeForSave(path, joined(text));
+            if (!typed.ok)
+                return typed.failure;
+            typed.bytes.append("\r\n");
+        }
         Failure large = tooLargeToSave(path, typed.bytes.size());
         if (!large.isEmpty()) {
             typed.ok = false;
             large.existed = isThere(path);
         }
+        checked = large.isEmpty();
         return large;
     };
     // A text the code page cannot hold is refused before anything is locked or read.
     if (!unchanged) {
-        const Failure refused = encodeTyped();
+        const Failure refused = checkTyped();
         if (!refused.isEmpty())
             return refuse(refused);
     }
@@ -135,9 +301,8 @@ Rewrite replaceText(const QString &notesFolder,
                 return refuse(failure);
             }
         }
-        const bool asShown
-            = current.present == shown.present
-              && (!current.present || crLfBreaks(fileText(current.bytes)) == shown.text);
+        const bool asShown = current.present == shown.present
+                             && (!current.present || showsShown(current.bytes, shown));
         if (!asShown && !(confirmed && current == accepted)) {
             // Not asked under the lock: the other copy may want to save meanwhile. The answer
             // holds for the file as it was asked about; if it changes again, the question comes
@@ -154,22 +319,29 @@ Rewrite replaceText(const QString &notesFolder,
         if (seams::betweenReadAndPlace)
             seams::betweenReadAndPlace();
         const bool asLoaded = unchanged && asShown;
-        if (!asLoaded && !typed.ok) {
-            const Failure refused = encodeTyped();
+        if (!asLoaded && !checked) {
+            const Failure refused = checkTyped();
             if (!refused.isEmpty())
                 return refuse(refused);
         }
-        const WriteResult written = writeFile(path, asLoaded ? current.bytes : typed.bytes);
+        // Only the bytes going in are needed from here on.
+        const bool existed = current.present;
+        QByteArray loaded;
+        if (asLoaded)
+            loaded = std::move(current.bytes);
+        current = {};
+        accepted = {};
+        const WriteResult written = writeFile(path, asLoaded ? loaded : typed.bytes);
         if (!written.ok) {
             failure = written.failure;
-            failure.existed = current.present;
+            failure.existed = existed;
             // The file holds the text after all: a later save must not take it for changed.
             if (failure.written && !asLoaded)
-                shown = {true, crLfBreaks(typed.text.chopped(2))};
+                shown = {true, QString(), typed.bytes};
             return refuse(failure);
         }
         if (!asLoaded)
-            shown = {true, crLfBreaks(typed.text.chopped(2))};
+            shown = {true, QString(), typed.bytes};
         result.ok = true;
         return result;
     }
@@ -446,6 +618,16 @@ Rewrite rewriteDayFile(const QString &folder,
                        Shown &shown,
                        const Overwrite &overwrite)
 {
+    return rewriteDayFile(
+        folder, dayFile, [&text](const auto &take) { take(text); }, shown, overwrite);
+}
+
+Rewrite rewriteDayFile(const QString &folder,
+                       const QString &dayFile,
+                       const TextPieces &text,
+                       Shown &shown,
+                       const Overwrite &overwrite)
+{
     if (!isPlainFileName(dayFile)) {
         Rewrite refused;
         refused.failure = failureAt(inFolder(folder, dayFile), Failure::NotPlainName);
@@ -457,7 +639,12 @@ Rewrite rewriteDayFile(const QString &folder,
 Rewrite
 saveNote(const QString &noteFile, const QString &text, Shown &shown, const Overwrite &overwrite)
 {
-    return replaceText(QFileInfo(noteFile).path(), noteFile, text, shown, overwrite);
+    return replaceText(
+        QFileInfo(noteFile).path(),
+        noteFile,
+        [&text](const auto &take) { take(text); },
+        shown,
+        overwrite);
 }
 
 } // namespace store

@@ -63,12 +63,18 @@ SaveResult
 addEntry(const QString &folder, const QString &dayFile, const QString &header, const QString &text);
 
 // What a screen shows of the file it loaded: whether the file was there, and its text with every
-// line break written CR LF (crLfBreaks()), as a text box gives it back.
+// line break written CR LF (crLfBreaks()), as a text box gives it back. After a save of a text
+// handed over in pieces, the file's bytes instead (saved), and what they show is the text.
 struct Shown
 {
     bool present = false;
     QString text;
+    QByteArray saved = {};
 };
+
+// A text handed over a piece at a time, in order, to take: a long day then never stands whole in
+// one more string.
+using TextPieces = std::function<void(const std::function<void(QStringView piece)> &take)>;
 
 // Asked when the file changed or went away since the screen loaded it; only true writes.
 using Overwrite = std::function<bool(const QString &path, bool gone)>;
@@ -86,6 +92,12 @@ struct Rewrite
 Rewrite rewriteDayFile(const QString &folder,
                        const QString &dayFile,
                        const QString &text,
+                       Shown &shown,
+                       const Overwrite &overwrite);
+// The same for a text in pieces: the rewrite encodes them as they come.
+Rewrite rewriteDayFile(const QString &folder,
+                       const QString &dayFile,
+                       const TextPieces &text,
                        Shown &shown,
                        const Overwrite &overwrite);
 Rewrite

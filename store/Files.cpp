@@ -93,17 +93,19 @@ LoadResult load(const QString &path)
 Encoded encodeForSave(const QString &path, const QString &text)
 {
     Encoded result;
-    // Some keyboards and pastes give й as и with a combining breve: the code page has only й.
-    result.text = text.normalized(QString::NormalizationForm_C);
-    const QString bad = unencodableCharacters(result.text);
-    if (!bad.isEmpty()) {
-        result.failure = failureAt(path, Failure::Unencodable);
-        result.failure.unencodable = bad;
-        result.failure.existed = probe(path).state != Presence::Absent;
+    result.text = text;
+    result.ok = encodeFitting(text, result.bytes);
+    if (result.ok)
         return result;
-    }
-    result.bytes = encode(result.text);
-    result.ok = true;
+    // Some keyboards and pastes give й as и with a combining breve: the code page has only й.
+    result.text = composedForCodePage(text);
+    result.ok = encodeFitting(result.text, result.bytes);
+    if (result.ok)
+        return result;
+    result.bytes.clear();
+    result.failure = failureAt(path, Failure::Unencodable);
+    result.failure.unencodable = unencodableCharacters(result.text);
+    result.failure.existed = probe(path).state != Presence::Absent;
     return result;
 }
 

@@ -126,6 +126,9 @@ void tst_editnote::savingWritesTheTextAsItStands_data()
     QTest::newRow("ends in a line break") << "a\r\n" << QByteArray("a\r\n\r\n");
     QTest::newRow("one character") << "x" << QByteArray("x\r\n");
     QTest::newRow("empty") << "" << QByteArray("\r\n");
+    // Split into many blocks in the box, saved as the one line it is.
+    const QString line = QStringLiteral("слово ").repeated(20000) + QStringLiteral("\r\nконец");
+    QTest::newRow("a long line") << line << store::encode(line + QStringLiteral("\r\n"));
 }
 
 void tst_editnote::savingWritesTheTextAsItStands()

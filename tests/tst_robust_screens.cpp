@@ -675,11 +675,10 @@ void tst_robust_screens::longLineIsCopiedAndEditedWhole()
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(100) + QStringLiteral("\nко"));
 
-    // Unlocked, the line is one again: what is typed at its end goes there.
+    // Unlocked, the line is edited as one: what is typed at its end goes there.
     box.setLocked(false);
     QCOMPARE(box.Text(), line + QStringLiteral("\r\nконец"));
-    box.moveCursor(QTextCursor::Start);
-    box.moveCursor(QTextCursor::EndOfBlock);
+    box.selectInText(line.size(), 0);
     QTest::keyClick(&box, Qt::Key_Exclam);
     QCOMPARE(box.Text(), line + QStringLiteral("!\r\nконец"));
 

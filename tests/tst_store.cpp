@@ -46,6 +46,13 @@ private slots:
     void windows1251RoundTripsEveryByte();
     void textIsComposedOrRefused_data();
     void textIsComposedOrRefused();
+    void composingTouchesOnlyWhatNormalisingWould_data();
+    void composingTouchesOnlyWhatNormalisingWould();
+    void everyCodePageCharacterSplitsATextForComposing();
+    void fileAsShownIsRewrittenUnasked_data();
+    void fileAsShownIsRewrittenUnasked();
+    void piecesAreSavedAsOneText_data();
+    void piecesAreSavedAsOneText();
     void webPageAddressIsReadAsWritten_data();
     void webPageAddressIsReadAsWritten();
     void listingSkipsHiddenFilesAndFolders();
@@ -178,6 +185,165 @@ void tst_store::textIsComposedOrRefused()
         QCOMPARE(readBytes(path), QByteArray("old\r\n"));
     }
     QCOMPARE(QDir(archive).entryList(QDir::Files | QDir::Hidden), QStringList{"day"});
+}
+
+// A text is composed only around what the code page lacks; the outcome is the whole text's.
+void tst_store::composingTouchesOnlyWhatNormalisingWould_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString day = QStringLiteral("Сегодня шёл дождь.\r\n").repeated(50);
+    QTest::newRow("a breve deep in a day") << day + QStringLiteral("и\u0306") + day;
+    QTest::newRow("a mark first") << QStringLiteral("\u0306и");
+    QTest::newRow("a mark after a line break") << QStringLiteral("и\r\n\u0306");
+    QTest::newRow("two marks on one letter") << QStringLiteral("е\u0308\u0301 дом");
+    QTest::newRow("marks apart") << QStringLiteral("и\u0306 и е\u0308");
+    QTest::newRow("a mark on a letter the code page lacks") << QStringLiteral("中\u0301 и\u0306");
+    QTest::newRow("Hangul jamo, which compose without a mark") << QStringLiteral("\u1100\u1161");
+    QTest::newRow("a sign that is another letter composed") << QStringLiteral("\u212b, \u2126");
+    QTest::newRow("a lone surrogate")
+        << QStringLiteral("и") + QChar(0xd800) + QStringLiteral("\u0306");
+}
+
+void tst_store::composingTouchesOnlyWhatNormalisingWould()
+{
+    QFETCH(QString, text);
+    const QString normalized = text.normalized(QString::NormalizationForm_C);
+    QCOMPARE(composedForCodePage(text), normalized);
+    const Encoded encoded = encodeForSave(QStringLiteral("/nowhere/day"), text);
+    QCOMPARE(encoded.ok, fitsCodePage(normalized));
+    if (encoded.ok) {
+        QCOMPARE(encoded.bytes, encode(normalized));
+    } else {
+        QCOMPARE(encoded.failure.kind, Failure::Unencodable);
+        QCOMPARE(encoded.failure.unencodable, unencodableCharacters(normalized));
+    }
+}
+
+// What composing only around the characters the code page lacks rests on.
+void tst_store::everyCodePageCharacterSplitsATextForComposing()
+{
+    const QStringList before{QString(),
+                             QStringLiteral("и"),
+                             QStringLiteral("\u0306"),
+                             QStringLiteral("\u1100"),
+                             QStringLiteral("e\u0301"),
+                             QStringLiteral("中")};
+    const QStringList after{QString(),
+                            QStringLiteral("\u0306"),
+                            QStringLiteral("\u0308\u0301"),
+                            QStringLiteral("\u1161"),
+                            QStringLiteral("x")};
+    const QString all = decode(allBytes());
+    for (const QChar c : all) {
+        if (c == QChar::ReplacementCharacter)
+            continue;
+        for (const QString &head : before) {
+            for (const QString &tail : after) {
+                const QString whole = head + c + tail;
+                QCOMPARE(whole.normalized(QString::NormalizationForm_C),
+                         head.normalized(QString::NormalizationForm_C)
+                             + (c + tail).normalized(QString::NormalizationForm_C));
+            }
+        }
+    }
+}
+
+// The file, whatever its line breaks, is what the screen shows of it: the save asks nothing. One
+// character changed anywhere is a file changed meanwhile.
+void tst_store::fileAsShownIsRewrittenUnasked_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray line = "\xd1\xe5\xe3\xee\xe4\xed\xff \xf8\xb8\xeb \xe4\xee\xe6\xe4\xfc.";
+    QTest::newRow("CR LF") << (line + "\r\n").repeated(40);
+    QTest::newRow("lone LF and CR") << line + "\n" + line + "\r" + line + "\r\r\n" + line;
+    QTest::newRow("without the closing CR LF") << line + "\r\n" + line;
+    QTest::newRow("a CR at the end") << line + "\r";
+    QTest::newRow("short") << QByteArray("ab");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void tst_store::fileAsShownIsRewrittenUnasked()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString path = archive + QStringLiteral("/day");
+    const QString shownText = crLfBreaks(fileText(bytes));
+    int asked = 0;
+    const Overwrite ask = [&asked](const QString &, bool) {
+        ++asked;
+        return false;
+    };
+
+    writeBytes(path, bytes);
+    Shown shown{true, shownText};
+    const Rewrite saved
+        = rewriteDayFile(archive, QStringLiteral("day"), QStringLiteral("new"), shown, ask);
+    QVERIFY(saved.ok);
+    QCOMPARE(asked, 0);
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+
+    for (qsizetype at = 0; at < shownText.size();
+         at += std::max<qsizetype>(1, shownText.size() / 7)) {
+        writeBytes(path, bytes);
+        QString other = shownText;
+        other[at] = other.at(at) == u'x' ? u'y' : u'x';
+        Shown changed{true, other};
+        const Rewrite kept
+            = rewriteDayFile(archive, QStringLiteral("day"), QStringLiteral("new"), changed, ask);
+        QVERIFY2(kept.kept, qPrintable(QString::number(at)));
+        QCOMPARE(readBytes(path), bytes);
+    }
+    // Shown one character longer or shorter.
+    for (const QString &other :
+         {shownText + u'x', shownText.chopped(shownText.isEmpty() ? 0 : 1)}) {
+        if (other == shownText)
+            continue;
+        Shown changed{true, other};
+        QVERIFY(rewriteDayFile(archive, QStringLiteral("day"), QStringLiteral("new"), changed, ask)
+                    .kept);
+    }
+}
+
+// A text in pieces is saved as the one text they make, composed across their seams; unchanged,
+// the file keeps its bytes.
+void tst_store::piecesAreSavedAsOneText_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QStringList{"ab", "", "cd"} << QByteArray("abcd\r\n");
+    QTest::newRow("a mark at the start of a piece")
+        << QStringList{QStringLiteral("и"), QStringLiteral("\u0306а")}
+        << QByteArray("\xe9\xe0\r\n");
+    QTest::newRow("unchanged") << QStringList{"old\n", "day"} << QByteArray("old\nday");
+}
+
+void tst_store::piecesAreSavedAsOneText()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString path = archive + QStringLiteral("/day");
+    writeBytes(path, "old\nday");
+    Shown shown{true, crLfBreaks(QStringLiteral("old\nday"))};
+    // A text box gives CR LF breaks.
+    for (QString &piece : pieces)
+        piece = crLfBreaks(piece);
+    const TextPieces text = [&pieces](const auto &take) {
+        for (const QString &piece : std::as_const(pieces))
+            take(piece);
+    };
+    const Rewrite saved = rewriteDayFile(archive, QStringLiteral("day"), text, shown, {});
+    QVERIFY(saved.ok);
+    QCOMPARE(readBytes(path), bytes);
+    // Saved again as it now stands, it is the file as shown.
+    QVERIFY(rewriteDayFile(archive, QStringLiteral("day"), text, shown, {}).ok);
+    QCOMPARE(readBytes(path), bytes);
 }
 
 void tst_store::webPageAddressIsReadAsWritten_data()

@@ -1,8 +1,12 @@
 #include "shell/TextBox.h"
 #include "store/Files.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -19,6 +23,14 @@ QString dayText(const QString &lineBreak)
         .repeated(20000);
 }
 
+// The text as a save takes it, a piece at a time.
+QString inPieces(const TextBox &box)
+{
+    QString whole;
+    box.textPieces([&whole](QStringView piece) { whole += piece; });
+    return whole;
+}
+
 } // namespace
 
 class tst_textboxlong : public QObject
@@ -29,6 +41,8 @@ private slots:
     void longTextOpensAsGiven_data();
     void longTextOpensAsGiven();
     void editsOfALongTextComeBack();
+    void aLongLineIsEditedAcrossItsSeams_data();
+    void aLongLineIsEditedAcrossItsSeams();
 };
 
 void tst_textboxlong::longTextOpensAsGiven_data()
@@ -77,6 +91,11 @@ void tst_textboxlong::longTextOpensAsGiven()
     QVERIFY(!box.document()->isUndoAvailable());
     box.document()->undo();
     QCOMPARE(box.Text(), expected);
+    QCOMPARE(inPieces(box), expected);
+    // Changed, the box writes its document out, split lines and all.
+    QTextCursor(box.document()).insertText(QStringLiteral("X"));
+    QCOMPARE(box.Text(), QStringLiteral("X") + expected);
+    QCOMPARE(inPieces(box), QStringLiteral("X") + expected);
 }
 
 // What the user types in a long text is in it, and all undone the text is as it was given.
@@ -94,10 +113,75 @@ void tst_textboxlong::editsOfALongTextComeBack()
     box.moveCursor(QTextCursor::End);
     QTest::keyClick(&box, Qt::Key_Return);
     QCOMPARE(box.Text(), QStringLiteral("X") + text + QStringLiteral("\r\n"));
+    QCOMPARE(inPieces(box), box.Text());
     while (box.document()->isUndoAvailable())
         box.document()->undo();
     QCOMPARE(box.Text(), text);
     QVERIFY(!box.document()->isModified());
+}
+
+void tst_textboxlong::aLongLineIsEditedAcrossItsSeams_data()
+{
+    QTest::addColumn<int>("key");          // 0: a paste of two lines
+    QTest::addColumn<int>("step");         // from the seam, in the line; the seam is no character
+    QTest::addColumn<QString>("typed");    // at the step, in the line as Text() gives it
+    QTest::addColumn<QString>("expected"); // what stands there instead of the line's character
+    QTest::newRow("Enter in a split part") << int(Qt::Key_Return) << 5 << QString() << "\r\n";
+    QTest::newRow("Enter at a seam") << int(Qt::Key_Return) << 0 << QString() << "\r\n";
+    QTest::newRow("Backspace at a seam") << int(Qt::Key_Backspace) << 0 << QString() << QString();
+    QTest::newRow("Delete at a seam") << int(Qt::Key_Delete) << 0 << QString() << QString();
+    QTest::newRow("a paste of two lines at a seam") << 0 << 0 << "x\ny"
+                                                    << "x\r\ny";
+}
+
+// A long line is split into blocks the box lays out one by one; what the user does at a seam or
+// in a part is done to the line, and all undone the line is as it was.
+void tst_textboxlong::aLongLineIsEditedAcrossItsSeams()
+{
+    QFETCH(int, key);
+    QFETCH(int, step);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const QString line = QStringLiteral("слово ").repeated(20000);
+    const QString text = line + QStringLiteral("\r\nконец");
+    TextBox box(nullptr, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    box.resize(305, 369);
+    box.setText(text);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    QVERIFY2(box.document()->blockCount() > 10, "the line is laid out whole");
+    // The seam before the fifth part, as a position in Text().
+    const QTextBlock part = box.document()->findBlockByNumber(4);
+    box.setTextCursor(QTextCursor(part));
+    const qsizetype seam = box.selectionStartInText();
+    QVERIFY(seam > 0 && seam < line.size());
+    box.selectInText(seam + step, 0);
+    QString result;
+    if (key == Qt::Key_Backspace) {
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        result = text.left(seam - 1) + text.mid(seam);
+    } else if (key == Qt::Key_Delete) {
+        QTest::keyClick(&box, Qt::Key_Delete);
+        result = text.left(seam) + text.mid(seam + 1);
+    } else if (key) {
+        QTest::keyClick(&box, Qt::Key(key));
+        result = text.left(seam + step) + expected + text.mid(seam + step);
+    } else {
+        auto *mime = new QMimeData;
+        mime->setText(typed);
+        QApplication::clipboard()->setMimeData(mime);
+        box.paste();
+        result = text.left(seam + step) + expected + text.mid(seam + step);
+    }
+    QCOMPARE(box.Text(), result);
+    QCOMPARE(inPieces(box), result);
+    while (box.document()->isUndoAvailable())
+        box.document()->undo();
+    QCOMPARE(box.Text(), text);
+    while (box.document()->isRedoAvailable())
+        box.document()->redo();
+    QCOMPARE(box.Text(), result);
 }
 
 QTEST_MAIN(tst_textboxlong)
