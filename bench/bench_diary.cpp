@@ -2,12 +2,13 @@
 
 #include "platform/Platform.h"
 #include "shell/Controls.h"
-#include "shell/FileListBox.h"
 #include "shell/Memory.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Count.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
+#include "store/Listing.h"
 #include "store/Search.h"
 #include "store/Settings.h"
 
@@ -122,14 +123,14 @@ QString diaryWithDayOf(qsizetype size, Lines lines = Lines::Many)
 
 QString dayFileOf(const QString &appPath)
 {
-    return store::archiveFolder(appPath) + QLatin1Char('/') + store::dayFileName(1, today);
+    return store::DiaryFolders(appPath).archive() + QLatin1Char('/') + store::dayFileName(1, today);
 }
 
 // What the reader and the add screen need of the store when they open: the list of day files
 // and today's target.
 void Floor_ListAndChoose(benchmark::State &state)
 {
-    const QString archive = store::archiveFolder(diaryOf(int(state.range(0))));
+    const QString archive = store::DiaryFolders(diaryOf(int(state.range(0)))).archive();
     for (auto _ : state) {
         const store::Listing listing = store::listFiles(archive);
         benchmark::DoNotOptimize(store::chooseTarget(archive, listing.names.size(), today));
@@ -143,16 +144,12 @@ BENCHMARK(Floor_ListAndChoose)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// The reader's list in its order: the store's listing sorted again with the day numbers by
-// their value.
+// The reader's list in its order, with the day numbers by their value: the store's listing.
 void Floor_ListInOrder(benchmark::State &state)
 {
-    const QString archive = store::archiveFolder(diaryOf(int(state.range(0))));
-    for (auto _ : state) {
-        store::Listing listing = store::listFiles(archive);
-        shell::sortListed(listing.names);
-        benchmark::DoNotOptimize(listing);
-    }
+    const QString archive = store::DiaryFolders(diaryOf(int(state.range(0)))).archive();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::listFiles(archive));
 }
 BENCHMARK(Floor_ListInOrder)->Arg(3650)->Arg(36500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -160,7 +157,7 @@ BENCHMARK(Floor_ListInOrder)->Arg(3650)->Arg(36500)->Arg(100000)->Unit(benchmark
 // least.
 void Floor_ReadAllDayFiles(benchmark::State &state)
 {
-    const QString archive = store::archiveFolder(diaryOf2K(int(state.range(0))));
+    const QString archive = store::DiaryFolders(diaryOf2K(int(state.range(0)))).archive();
     const QStringList names = store::listFiles(archive).names;
     for (auto _ : state) {
         for (const QString &name : names) {
@@ -174,7 +171,7 @@ BENCHMARK(Floor_ReadAllDayFiles)->Arg(3650)->Arg(36500)->Unit(benchmark::kMillis
 // The store's search through every day file, finding nothing.
 void Search_ToTheEnd(benchmark::State &state)
 {
-    const QString archive = store::archiveFolder(diaryOf2K(int(state.range(0))));
+    const QString archive = store::DiaryFolders(diaryOf2K(int(state.range(0)))).archive();
     const QStringList names = store::listFiles(archive).names;
     const std::atomic<bool> cancel = false;
     for (auto _ : state) {
@@ -197,7 +194,7 @@ BENCHMARK(Search_ToTheEnd)->Arg(3650)->Arg(36500)->Unit(benchmark::kMillisecond)
 void Floor_Readdir(benchmark::State &state)
 {
     const QByteArray archive
-        = QFile::encodeName(store::archiveFolder(diaryOf(int(state.range(0)))));
+        = QFile::encodeName(store::DiaryFolders(diaryOf(int(state.range(0)))).archive());
     for (auto _ : state) {
         DIR *dir = opendir(archive.constData());
         if (!dir) {
@@ -216,7 +213,7 @@ BENCHMARK(Floor_Readdir)->Arg(3650)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The add screen's count of the day files alone, by the listing's rules.
 void Part_CountDayFiles(benchmark::State &state)
 {
-    const QString archive = store::archiveFolder(diaryOf(int(state.range(0))));
+    const QString archive = store::DiaryFolders(diaryOf(int(state.range(0)))).archive();
     for (auto _ : state)
         benchmark::DoNotOptimize(store::countFiles(archive));
 }

@@ -7,6 +7,7 @@
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
 #include "wording/Messages.h"
 
 #include <QLabel>
@@ -85,7 +86,7 @@ void EditNote::save()
 {
     // Whatever name the Tag holds, only a file of the archive folder is written.
     const store::Rewrite result = store::rewriteDayFile(
-        store::archiveFolder(platform::AppPath()),
+        store::DiaryFolders(platform::AppPath()).archive(),
         tag(Label3),
         [this](const auto &take) { Text1->textPieces(take); },
         m_shown,

@@ -8,6 +8,7 @@
 #include "shell/TextBox.h"
 #include "store/Count.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
 #include "store/Worker.h"
 #include "wording/Messages.h"
 
@@ -29,7 +30,7 @@ addnote::addnote(Shell &shell)
             prepare(m_counting->result());
     });
     m_counting->setFuture(store::startReading<Counted>([appPath = platform::AppPath()] {
-        const QString folder = store::archiveFolder(appPath);
+        const QString folder = store::DiaryFolders(appPath).archive();
         return Counted{folder, store::countFiles(folder)};
     }));
 

@@ -7,6 +7,7 @@
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
 #include "wording/Messages.h"
 
 #include <QAccessible>
@@ -78,7 +79,7 @@ void lumidary::setUpAccess()
 
 void lumidary::Form_Load()
 {
-    const QString note = store::noteFile(platform::AppPath());
+    const QString note = store::DiaryFolders(platform::AppPath()).note();
     if (!store::exists(note))
         return;
     const store::LoadResult loaded = store::load(note);
@@ -132,7 +133,7 @@ void lumidary::announceSaved()
 bool lumidary::save()
 {
     const store::Rewrite result
-        = store::saveNote(store::noteFile(platform::AppPath()),
+        = store::saveNote(store::DiaryFolders(platform::AppPath()).note(),
                           Text1->Text(),
                           m_shown,
                           [](const QString &path, bool gone) {

@@ -9,6 +9,7 @@
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
 #include "store/Search.h"
 #include "store/Worker.h"
 #include "wording/Messages.h"
@@ -48,7 +49,7 @@ readnote::readnote(Shell &shell)
     place(File1, 120, 240, 1455, 4575);
     // Ten years of day files take about as long to read as the rest of the screen takes to build
     // and draw: the list reads them meanwhile.
-    m_bound = File1->setPath(store::archiveFolder(platform::AppPath()));
+    m_bound = File1->setPath(store::DiaryFolders(platform::AppPath()).archive());
     connect(File1, &FileListBox::filled, this, [this] {
         if (!m_findOnceListed)
             return;

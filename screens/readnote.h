@@ -3,6 +3,7 @@
 #include "shell/Controls.h"
 #include "shell/Screen.h"
 #include "store/Diary.h"
+#include "store/Listing.h"
 #include "store/Search.h"
 
 #include <QFutureWatcher>

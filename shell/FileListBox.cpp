@@ -11,11 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
 #include <utility>
-#include <vector>
 
 namespace shell {
 
@@ -60,129 +56,7 @@ public:
     }
 };
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 } // namespace
-
-int compareListed(QStringView a, QStringView b)
-{
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            // By value: leading zeros aside, the longer run is the larger, and runs of one
-            // length compare digit by digit, so no run is too long to compare.
-            while (i < a.size() && a[i] == u'0')
-                ++i;
-            while (j < b.size() && b[j] == u'0')
-                ++j;
-            qsizetype endA = i;
-            qsizetype endB = j;
-            while (endA < a.size() && isDigit(a[endA]))
-                ++endA;
-            while (endB < b.size() && isDigit(b[endB]))
-                ++endB;
-            if (endA - i != endB - j)
-                return endA - i < endB - j ? -1 : 1;
-            for (; i < endA; ++i, ++j) {
-                if (a[i] != b[j])
-                    return a[i] < b[j] ? -1 : 1;
-            }
-            j = endB;
-            continue;
-        }
-        const char16_t x = a[i].toLower().unicode();
-        const char16_t y = b[j].toLower().unicode();
-        if (x != y)
-            return x < y ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    const qsizetype restA = a.size() - i;
-    const qsizetype restB = b.size() - j;
-    if (restA != restB)
-        return restA < restB ? -1 : 1;
-    // Equal so ("01" and "1", "ABC" and "abc"): the plain order of names decides.
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
-}
-
-namespace {
-
-// A name as bytes whose plain order is the list's: each character in small letters, each run of
-// digits as a '0' (which orders it against other characters as any digit would), the count of its
-// digits without leading zeros, then those digits; each unit as two bytes, the high one first, for
-// memcmp() to compare. Ten years of names sort several times faster so than by comparing them
-// character by character. Writes at most eight bytes a character and returns the end.
-uchar *writeListedKey(QStringView name, uchar *out)
-{
-    const auto put = [&out](char16_t unit) {
-        *out++ = uchar(unit >> 8);
-        *out++ = uchar(unit & 0xff);
-    };
-    for (qsizetype i = 0; i < name.size();) {
-        const char16_t c = name[i].unicode();
-        if (!isDigit(name[i])) {
-            if (c < 0x80)
-                put(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
-            else
-                put(name[i].toLower().unicode());
-            ++i;
-            continue;
-        }
-        while (i < name.size() && name[i] == u'0')
-            ++i;
-        qsizetype end = i;
-        while (end < name.size() && isDigit(name[end]))
-            ++end;
-        const quint32 digits = quint32(end - i);
-        put(u'0');
-        put(char16_t(digits >> 16));
-        put(char16_t(digits & 0xffff));
-        for (; i < end; ++i)
-            put(name[i].unicode());
-    }
-    return out;
-}
-
-} // namespace
-
-void sortListed(QStringList &names)
-{
-    struct Keyed
-    {
-        size_t from;
-        size_t size;
-        qsizetype row;
-    };
-    size_t room = 0;
-    for (const QString &name : std::as_const(names))
-        room += 8 * size_t(name.size());
-    const std::unique_ptr<uchar[]> keys(new uchar[room]);
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(names.size()));
-    uchar *const all = keys.get();
-    uchar *end = all;
-    for (qsizetype row = 0; row < names.size(); ++row) {
-        uchar *const from = end;
-        end = writeListedKey(names[row], from);
-        keyed.push_back({size_t(from - all), size_t(end - from), row});
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-        int byKey = std::memcmp(all + a.from, all + b.from, std::min(a.size, b.size));
-        if (byKey == 0 && a.size != b.size)
-            byKey = a.size < b.size ? -1 : 1;
-        return byKey != 0 ? byKey < 0 : compareListed(names[a.row], names[b.row]) < 0;
-    });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (const Keyed &one : keyed)
-        sorted.append(std::move(names[one.row]));
-    names = std::move(sorted);
-}
 
 FileListBox::FileListBox(QWidget *parent,
                          const QString &name,
@@ -218,18 +92,14 @@ store::Listing FileListBox::setPath(const QString &folder)
     store::Listing bound = store::checkFolder(folder);
     m_filled = !bound.ok;
     if (bound.ok) {
-        // Read and sorted while the screen is built and drawn. The list's own order is the only one
-        // it needs: the store's would be a second sort.
+        // Read and put in order while the screen is built and drawn.
         m_listing = new QFutureWatcher<store::Listing>(this);
         connect(m_listing, &QFutureWatcherBase::finished, this, [this] {
             m_read = m_listing->result();
             showRead();
         });
-        m_listing->setFuture(store::startReading<store::Listing>([folder] {
-            store::Listing listing = store::listFiles(folder, store::ListingOrder::Unordered);
-            sortListed(listing.names);
-            return listing;
-        }));
+        m_listing->setFuture(
+            store::startReading<store::Listing>([folder] { return store::listFiles(folder); }));
     }
     return bound;
 }

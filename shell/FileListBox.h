@@ -1,13 +1,12 @@
 #pragma once
 
-#include "store/Diary.h"
+#include "store/Listing.h"
 
 #include <QFutureWatcher>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -15,11 +14,6 @@
 class QStringListModel;
 
 namespace shell {
-
-// The order the list shows names in: as text without regard to case, each run of digits by its
-// value, so that day file 1000 follows 999; names equal so (01 and 1) in the plain name order.
-int compareListed(QStringView a, QStringView b);
-void sortListed(QStringList &names);
 
 // A list box bound to a folder: the names of its files, one selectable at a time. The view keeps
 // no item objects, so thousands of day files cost little beyond reading the folder.

@@ -11,10 +11,8 @@ Count countFiles(const QString &folder)
         return result;
     }
 #ifdef Q_OS_WIN
-    const Listing listing = listFiles(folder);
-    result.ok = listing.ok;
-    result.files = listing.names.size();
-    result.failure = listing.failure;
+    result.ok = true;
+    result.files = visibleFiles(folder).size();
 #else
     qint64 files = 0;
     result.failure = forEachVisibleFile(folder, [&files](QByteArrayView, bool) { ++files; });

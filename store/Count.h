@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Diary.h"
+#include "Listing.h"
 
 // How many day files the archive holds, without the list of their names.
 namespace store {

@@ -1,10 +1,10 @@
 #include "Diary.h"
 
 #include "CodePage.h"
+#include "DiaryFolders.h"
 #include "DiaryLock.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -14,12 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 namespace store {
 
@@ -347,69 +341,7 @@ Rewrite replaceText(const QString &notesFolder,
     }
 }
 
-#ifdef Q_OS_UNIX
-// QString::compare() as it stands, code unit by code unit.
-int compareUnits(QStringView a, QStringView b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (a[i] != b[i])
-            return a[i].unicode() < b[i].unicode() ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// The first four code units as one number, in the same order: a sort of ten years of names
-// makes tens of thousands of comparisons, and the day numbers settle nearly all of them there.
-// No file name holds a zero, so a shorter name's padding sorts before any character.
-quint64 prefixOf(QStringView key)
-{
-    quint64 prefix = 0;
-    for (qsizetype i = 0; i < 4; ++i)
-        prefix = prefix << 16 | (i < key.size() ? key[i].unicode() : 0);
-    return prefix;
-}
-#endif
-
 } // namespace
-
-QString resolveCaseless(const QString &base, const QString &relative)
-{
-    QString path = base;
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        QString next = inFolder(path, part);
-#ifdef Q_OS_WIN
-        // Any spelling finds the name here; the path takes the one on the disk.
-        const bool spellingUnknown = true;
-#else
-        const bool spellingUnknown = !QFileInfo::exists(next);
-#endif
-        if (spellingUnknown) {
-            QDir dir(path);
-            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                      | QDir::NoDotAndDotDot);
-            for (const QString &entry : entries) {
-                if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                    next = inFolder(path, entry);
-                    break;
-                }
-            }
-        }
-        path = next;
-    }
-    return path;
-}
-
-QString archiveFolder(const QString &appPath)
-{
-    return resolveCaseless(appPath, QStringLiteral("date/notes/archive"));
-}
-
-QString noteFile(const QString &appPath)
-{
-    return resolveCaseless(appPath, QStringLiteral("date/notes/note"));
-}
 
 QString dayNumberText(qint64 number)
 {
@@ -438,121 +370,6 @@ bool isPlainFileName(const QString &name)
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
            && !name.contains(QChar(0));
-}
-
-Listing checkFolder(const QString &folder)
-{
-    Listing result;
-    const Presence presence = probe(folder);
-    if (presence.state == Presence::Failed) {
-        result.failure = failureAt(folder, Failure::SystemError, presence.error);
-        return result;
-    }
-    if (!presence.folder) {
-        result.failure = failureAt(folder, Failure::NoSuchFolder);
-        return result;
-    }
-#ifdef Q_OS_UNIX
-    // A folder that cannot be read lists as empty, and the next day file would then be 001.
-    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
-        ::closedir(dir);
-    } else {
-        result.failure = failureAt(folder, Failure::SystemError, errno);
-        return result;
-    }
-#else
-    if (!QFileInfo(folder).isReadable()) {
-        result.failure = failureAt(folder, Failure::SystemError, EACCES);
-        return result;
-    }
-#endif
-    result.ok = true;
-    return result;
-}
-
-Listing listFiles(const QString &folder, ListingOrder order)
-{
-    Listing result = checkFolder(folder);
-    if (!result.ok)
-        return result;
-#if defined(Q_OS_WIN)
-    Q_UNUSED(order);
-    result.names = visibleFiles(folder);
-#elif defined(Q_OS_UNIX)
-    // Read straight from the system: QDir pays for a QFileInfo per name, several times what the
-    // system takes to list ten years of day files. The names and their order are QDir's: hidden
-    // names and names that are no UTF-8 (which Qt could not open again) are left out, and the
-    // names are sorted by their lower case.
-    struct Named
-    {
-        quint64 prefix;
-        QString key;
-        QString name;
-    };
-    std::vector<Named> found;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    if (order == ListingOrder::Unordered) {
-        const Failure failed = forEachVisibleFile(folder, [&](QByteArrayView bytes, bool ascii) {
-            result.names.append(ascii ? QString::fromLatin1(bytes) : utf8.decode(bytes));
-        });
-        if (!failed.isEmpty()) {
-            result.ok = false;
-            result.failure = failed;
-            result.names.clear();
-        }
-        return result;
-    }
-    const Failure failed = forEachVisibleFile(folder, [&](QByteArrayView bytes, bool ascii) {
-        QString name;
-        QString key;
-        if (ascii) {
-            // What toLower() makes of plain ASCII, without its tables; a day file's name has no
-            // capitals and shares its key.
-            name = QString::fromLatin1(bytes);
-            key = name;
-            if (std::any_of(
-                    bytes.begin(), bytes.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
-                for (QChar &c : key) {
-                    if (c >= u'A' && c <= u'Z')
-                        c = QChar(c.unicode() + (u'a' - u'A'));
-                }
-            }
-        } else {
-            name = utf8.decode(bytes);
-            key = name.toLower();
-        }
-        const quint64 prefix = prefixOf(key);
-        found.push_back({prefix, std::move(key), std::move(name)});
-    });
-    if (!failed.isEmpty()) {
-        result.ok = false;
-        result.failure = failed;
-        return result;
-    }
-    std::vector<const Named *> sorted;
-    sorted.reserve(found.size());
-    for (const Named &named : found)
-        sorted.push_back(&named);
-    std::sort(sorted.begin(), sorted.end(), [](const Named *a, const Named *b) {
-        if (a->prefix != b->prefix)
-            return a->prefix < b->prefix;
-        const int byKey = compareUnits(a->key, b->key);
-        return byKey != 0 ? byKey < 0 : compareUnits(a->name, b->name) < 0;
-    });
-    result.names.reserve(qsizetype(sorted.size()));
-    for (const Named *named : sorted)
-        result.names.append(named->name);
-#else
-    Q_UNUSED(order);
-    const QFileInfoList entries
-        = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    result.names.reserve(entries.size());
-    for (const QFileInfo &entry : entries) {
-        if (entry.isFile())
-            result.names << entry.fileName();
-    }
-#endif
-    return result;
 }
 
 Target chooseTarget(const QString &folder, qint64 count, const QString &dateText)
@@ -588,7 +405,7 @@ addEntry(const QString &folder, const QString &dayFile, const QString &header, c
         return result;
     }
 
-    DiaryLock lock(QFileInfo(folder).path());
+    DiaryLock lock(DiaryFolders::holding(folder).notes());
     // What the day file holds now, not when the screen opened: another copy of the program or
     // the editor may have written to it since. Writing after a failed read would drop the day's
     // entries.
@@ -633,14 +450,15 @@ Rewrite rewriteDayFile(const QString &folder,
         refused.failure = failureAt(inFolder(folder, dayFile), Failure::NotPlainName);
         return refused;
     }
-    return replaceText(QFileInfo(folder).path(), inFolder(folder, dayFile), text, shown, overwrite);
+    return replaceText(
+        DiaryFolders::holding(folder).notes(), inFolder(folder, dayFile), text, shown, overwrite);
 }
 
 Rewrite
 saveNote(const QString &noteFile, const QString &text, Shown &shown, const Overwrite &overwrite)
 {
     return replaceText(
-        QFileInfo(noteFile).path(),
+        DiaryFolders::holding(noteFile).notes(),
         noteFile,
         [&text](const auto &take) { take(text); },
         shown,

@@ -7,17 +7,9 @@
 
 #include <functional>
 
-// The diary's folder and its rules: one day file per day in date/notes/archive, named by day
-// number and date, the newest entry first; the notepad's date/notes/note beside it.
+// The diary's rules: one day file per day in the archive (DiaryFolders), named by day number and
+// date, the newest entry first; the notepad's note beside the archive.
 namespace store {
-
-// Resolves a relative path below base one component at a time, matching each component without
-// regard to case when the exact spelling is not there, so "date/Notes/archive" and
-// "date/notes/archive" name the same folder. Components that match nothing keep their spelling.
-QString resolveCaseless(const QString &base, const QString &relative);
-
-QString archiveFolder(const QString &appPath);
-QString noteFile(const QString &appPath);
 
 // The day number with leading zeros to three digits.
 QString dayNumberText(qint64 number);
@@ -26,20 +18,6 @@ QString dayFileName(qint64 number, const QString &dateText);
 
 // A name that stays inside its folder: not empty, no separator, not "." or "..".
 bool isPlainFileName(const QString &name);
-
-struct Listing
-{
-    bool ok = false;
-    QStringList names;
-    Failure failure;
-};
-
-// Every file of the folder except hidden (leading full stop) and system files, in name order, or
-// in no order for a caller that puts them in its own.
-enum class ListingOrder { ByName, Unordered };
-Listing listFiles(const QString &folder, ListingOrder order = ListingOrder::ByName);
-// Whether the folder is there to be listed: what listFiles() would say, without the names.
-Listing checkFolder(const QString &folder);
 
 struct Target
 {

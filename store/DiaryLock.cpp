@@ -1,6 +1,7 @@
 #include "DiaryLock.h"
 
 #include "Diary.h"
+#include "DiaryFolders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,7 +31,8 @@ void DiaryLock::setWaitHook(WaitHook hook)
 }
 
 DiaryLock::DiaryLock(const QString &notesFolder)
-    : m_file(notesFolder + QStringLiteral("/.lock"))
+    : m_file(DiaryFolders::inNotes(notesFolder).lock())
+    , m_ownerFile(DiaryFolders::inNotes(notesFolder).lockOwner())
 {}
 
 DiaryLock::~DiaryLock()

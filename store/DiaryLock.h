@@ -47,7 +47,8 @@ private:
     QString m_file;
     qintptr m_handle = -1; // the open lock file: a descriptor, or a Windows handle
     bool m_taken = false;
-    // Where the file system has no flock(): what this copy wrote into the owner file it holds.
+    // Where the file system has no flock(): the owner file, and what this copy wrote into it.
+    QString m_ownerFile;
     QByteArray m_owner;
 };
 

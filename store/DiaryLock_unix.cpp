@@ -289,7 +289,7 @@ DiaryLock::Attempt DiaryLock::tryTake(int &error)
 // and the file of a copy that died is taken over by the next.
 DiaryLock::Attempt DiaryLock::tryTakeOwnerFile(int &error)
 {
-    const QByteArray name = QFile::encodeName(m_file + QStringLiteral(".owner"));
+    const QByteArray name = QFile::encodeName(m_ownerFile);
     const QByteArray token = ownerToken();
     switch (claim(name, token, 0, error)) {
     case Claim::Taken:
@@ -308,7 +308,7 @@ DiaryLock::Attempt DiaryLock::tryTakeOwnerFile(int &error)
 void DiaryLock::release()
 {
     if (!m_owner.isEmpty()) {
-        const QByteArray name = QFile::encodeName(m_file + QStringLiteral(".owner"));
+        const QByteArray name = QFile::encodeName(m_ownerFile);
         QByteArray held;
         if (readOwner(name, held) == 0 && held == m_owner) {
             // The empty file that the try with flock() left, for no copy here can lock it.

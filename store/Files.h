@@ -91,8 +91,8 @@ WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces);
 Failure tooLargeToSave(const QString &path, qint64 size);
 
 #ifdef Q_OS_WIN
-// The folder's files that the system does not mark hidden or system, in name order without
-// regard to case. QDir looks at the hidden mark only.
+// The folder's files that the system does not mark hidden or system, in the order the system
+// lists them. QDir looks at the hidden mark only.
 QStringList visibleFiles(const QString &folder);
 #else
 // Calls found with each name of the folder that is no hidden name (leading full stop), is a

@@ -386,19 +386,13 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
 
 QStringList visibleFiles(const QString &folder)
 {
-    // Each name with its lower-case spelling, the key of QDir's order without regard to case.
-    QList<std::pair<QString, QString>> found;
+    QStringList names;
     const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
                           | FILE_ATTRIBUTE_DEVICE;
     forEachFolderEntry(folder, [&](const QString &name, const WIN32_FIND_DATAW &entry) {
         if (!(entry.dwFileAttributes & skipped))
-            found.append({name.toLower(), name});
+            names.append(name);
     });
-    std::sort(found.begin(), found.end());
-    QStringList names;
-    names.reserve(found.size());
-    for (const auto &[key, name] : found)
-        names.append(name);
     return names;
 }
 

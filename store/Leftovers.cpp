@@ -1,6 +1,6 @@
 #include "Leftovers.h"
 
-#include "Diary.h"
+#include "DiaryFolders.h"
 #include "DiaryLock.h"
 
 #include <QFile>
@@ -154,7 +154,8 @@ void sweepFolder(const QString &folder, bool notesFolder, Swept &swept)
 Swept sweepLeftovers(const QString &appPath)
 {
     Swept swept;
-    const QString notes = resolveCaseless(appPath, QStringLiteral("date/notes"));
+    const DiaryFolders diary(appPath);
+    const QString &notes = diary.notes();
     // A save of another copy may be staging right now, its sync slowed past any age a rule could
     // name (a dying stick): the lock it holds is the only sure sign. Tried once, never waited for.
     DiaryLock lock(notes);
@@ -163,7 +164,7 @@ Swept sweepLeftovers(const QString &appPath)
         return swept;
     }
     sweepFolder(notes, true, swept);
-    sweepFolder(archiveFolder(appPath), false, swept);
+    sweepFolder(diary.archive(), false, swept);
     return swept;
 }
 

@@ -26,9 +26,10 @@ struct FileSearch
     bool cancelled = false; // stopped before it ended
 };
 
-// Looks through count files of the folder, starting at names[first] and going step (1 or -1)
-// at a time, round from either end of names to the other; each file's text as a text box shows
-// it. Safe to run on a thread of its own; it stops soon once cancel is set.
+// Looks through count files of the folder, names in the listed order (listFiles()), starting at
+// names[first] and going step (1 or -1) at a time, round from either end of names to the other;
+// each file's text as a text box shows it. Safe to run on a thread of its own; it stops soon once
+// cancel is set.
 FileSearch findInFiles(const QString &folder,
                        const QStringList &names,
                        int first,

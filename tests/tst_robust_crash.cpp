@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
+#include "store/Listing.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,8 @@
 #include "FileBytes.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
+#include "store/Listing.h"
 #include "store/Settings.h"
 
 #include <QDir>
@@ -617,7 +619,7 @@ void tst_robust_store::hundredThousandDayFilesAreCountedAndNumbered()
     QVERIFY(listing.ok);
     QCOMPARE(listing.names.size(), count);
     QCOMPARE(listing.names.first(), QStringLiteral("001. 02.04.2012"));
-    QCOMPARE(listing.names.last(), QStringLiteral("99999. 02.04.2012"));
+    QCOMPARE(listing.names.last(), QStringLiteral("100000. 02.04.2012"));
     const Target target = chooseTarget(dir.path(), count, today);
     QCOMPARE(target.name, QStringLiteral("100000. 02.04.2012"));
     QVERIFY(target.exists);
@@ -640,7 +642,7 @@ void tst_robust_store::archiveFolderIsUsedAsSpelledOnDisk()
     QVERIFY(QDir(dir.path()).mkpath(folder));
     writeBytes(dir.filePath(folder + QLatin1Char('/') + dayFileName(1, today)), "old\r\n");
 
-    const QString archive = archiveFolder(dir.path());
+    const QString archive = DiaryFolders(dir.path()).archive();
     QCOMPARE(archive, dir.filePath(folder));
     const Target target = chooseTarget(archive, listFiles(archive).names.size(), today);
     QVERIFY(target.exists);
@@ -650,7 +652,8 @@ void tst_robust_store::archiveFolderIsUsedAsSpelledOnDisk()
             .ok);
     QCOMPARE(readBytes(dir.filePath(folder + QLatin1Char('/') + target.name)),
              QByteArray("[12:30:00]\r\nnew\r\n\r\nold\r\n"));
-    QCOMPARE(noteFile(dir.path()), dir.filePath(QStringLiteral("date/%1/note").arg(spelling)));
+    QCOMPARE(DiaryFolders(dir.path()).note(),
+             dir.filePath(QStringLiteral("date/%1/note").arg(spelling)));
     QCOMPARE(everything(dir.filePath(QStringLiteral("date"))), QStringList{spelling});
 }
 

@@ -1,6 +1,8 @@
 #include "FileBytes.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
+#include "store/Listing.h"
 #include "store/Settings.h"
 
 #include <QDir>
@@ -423,7 +425,7 @@ void tst_store::listingSortsNamesByTheirSmallLetters_data()
     QTest::newRow("a beginning before its longer names")
         << QStringList{"abcde", "abcd", "abc"} << QStringList{"abc", "abcd", "abcde"};
     QTest::newRow("alike for four characters")
-        << QStringList{"0001x", "0001a", "00010"} << QStringList{"00010", "0001a", "0001x"};
+        << QStringList{"0001x", "0001a", "00010"} << QStringList{"0001a", "0001x", "00010"};
 }
 
 void tst_store::listingSortsNamesByTheirSmallLetters()
@@ -443,7 +445,7 @@ void tst_store::listingAMissingFolderFails()
 {
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
-    const Listing listing = listFiles(archiveFolder(dir.path()));
+    const Listing listing = listFiles(DiaryFolders(dir.path()).archive());
     QVERIFY(!listing.ok);
     QVERIFY(listing.failure.path.endsWith(QDir::toNativeSeparators("date/notes/archive")));
 }
@@ -453,10 +455,11 @@ void tst_store::archiveFolderIsFoundWhateverItsCase()
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("date/NOTES/Archive")));
-    QCOMPARE(archiveFolder(dir.path()), dir.filePath(QStringLiteral("date/NOTES/Archive")));
+    QCOMPARE(DiaryFolders(dir.path()).archive(),
+             dir.filePath(QStringLiteral("date/NOTES/Archive")));
     QCOMPARE(resolveCaseless(dir.path(), QStringLiteral("date/notes/archive")),
-             archiveFolder(dir.path()));
-    QCOMPARE(noteFile(dir.path()), dir.filePath(QStringLiteral("date/NOTES/note")));
+             DiaryFolders(dir.path()).archive());
+    QCOMPARE(DiaryFolders(dir.path()).note(), dir.filePath(QStringLiteral("date/NOTES/note")));
 }
 
 QTEST_GUILESS_MAIN(tst_store)

@@ -3,6 +3,7 @@
 #include "shell/Controls.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
+#include "store/Listing.h"
 #include "store/Password.h"
 #include "store/Settings.h"
 #include "wording/Messages.h"

@@ -1,5 +1,7 @@
-#include "shell/FileListBox.h"
+#include "ListedOrders.h"
+
 #include "store/Diary.h"
+#include "store/Listing.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,7 @@
 
 #include <algorithm>
 
-using namespace shell;
+using namespace store;
 
 namespace {
 
@@ -24,7 +26,7 @@ QStringList comparedOneByOne(QStringList names)
 
 } // namespace
 
-class tst_listsort : public QObject
+class tst_listing : public QObject
 {
     Q_OBJECT
 
@@ -32,10 +34,12 @@ private slots:
     void sortAgreesWithTheComparison_data();
     void sortAgreesWithTheComparison();
     void sortAgreesOnManyMixedNames();
-    void unorderedListingHoldsTheSameNames();
+    void listingIsInTheListedOrder_data();
+    void listingIsInTheListedOrder();
+    void listingHoldsTheFolderFilesAlone();
 };
 
-void tst_listsort::sortAgreesWithTheComparison_data()
+void tst_listing::sortAgreesWithTheComparison_data()
 {
     QTest::addColumn<QStringList>("names");
     // Digits against the signs just below and above them ('/' and ':'), and against letters.
@@ -55,7 +59,7 @@ void tst_listsort::sortAgreesWithTheComparison_data()
     QTest::newRow("none") << QStringList();
 }
 
-void tst_listsort::sortAgreesWithTheComparison()
+void tst_listing::sortAgreesWithTheComparison()
 {
     QFETCH(QStringList, names);
     const QStringList expected = comparedOneByOne(names);
@@ -67,7 +71,7 @@ void tst_listsort::sortAgreesWithTheComparison()
     QCOMPARE(names, expected);
 }
 
-void tst_listsort::sortAgreesOnManyMixedNames()
+void tst_listing::sortAgreesOnManyMixedNames()
 {
     // Short names of the characters where the order has its turns, so that most pairs meet.
     const QString alphabet = QStringLiteral("0019aAzZ._ :/Яяё");
@@ -84,28 +88,48 @@ void tst_listsort::sortAgreesOnManyMixedNames()
     QCOMPARE(names, expected);
 }
 
-void tst_listsort::unorderedListingHoldsTheSameNames()
+void tst_listing::listingIsInTheListedOrder_data()
+{
+    addListedOrderRows();
+}
+
+void tst_listing::listingIsInTheListedOrder()
+{
+    QFETCH(QStringList, order);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    for (const QString &name : std::as_const(order)) {
+        QFile file(dir.filePath(name));
+        QVERIFY2(file.open(QIODevice::WriteOnly), qUtf8Printable(file.errorString()));
+    }
+    const Listing listing = listFiles(dir.path());
+    QVERIFY(listing.ok);
+    QCOMPARE(listing.names, order);
+
+    // However the names arrive, the order stays the same.
+    QStringList reversed(order.crbegin(), order.crend());
+    sortListed(reversed);
+    QCOMPARE(reversed, order);
+}
+
+void tst_listing::listingHoldsTheFolderFilesAlone()
 {
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
-    for (const char *name : {"002. x", "1000. x", "B", "a", ".hidden", "Ёж"}) {
-        QFile file(dir.filePath(QString::fromUtf8(name)));
+    const QStringList files{"002. x", "1000. x", "B", "a", "Ёж"};
+    for (const QString &name : files + QStringList{".hidden"}) {
+        QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("001. folder")));
-    const store::Listing byName = store::listFiles(dir.path());
-    store::Listing unordered = store::listFiles(dir.path(), store::ListingOrder::Unordered);
-    QVERIFY(byName.ok);
-    QVERIFY(unordered.ok);
-    QCOMPARE(byName.names.size(), 5);
-    sortListed(unordered.names);
-    QCOMPARE(unordered.names, comparedOneByOne(byName.names));
+    const Listing listing = listFiles(dir.path());
+    QVERIFY(listing.ok);
+    QCOMPARE(listing.names, comparedOneByOne(files));
 
-    const store::Listing missing
-        = store::listFiles(dir.filePath(QStringLiteral("gone")), store::ListingOrder::Unordered);
+    const Listing missing = listFiles(dir.filePath(QStringLiteral("gone")));
     QVERIFY(!missing.ok);
     QVERIFY(missing.names.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_listsort)
-#include "tst_listsort.moc"
+QTEST_GUILESS_MAIN(tst_listing)
+#include "tst_listing.moc"
