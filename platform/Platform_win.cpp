@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "Platform_p.h"
 
 #include <ctime>
 #include <iterator>
@@ -88,6 +89,11 @@ void shellOpen(const QUrl &url)
     // Fully encoded, the address holds no space or quote for the shell to split it at.
     const std::wstring address = url.toString(QUrl::FullyEncoded).toStdWString();
     ::ShellExecuteW(::GetDesktopWindow(), L"open", address.c_str(), L"", nullptr, SW_SHOWNORMAL);
+}
+
+void setBoxFont(QMessageBox &box)
+{
+    Q_UNUSED(box)
 }
 
 } // namespace platform

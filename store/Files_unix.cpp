@@ -1,4 +1,5 @@
 #include "Files.h"
+#include "Native_unix.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,16 +22,6 @@ namespace {
 QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-template<class Call>
-auto retryOnInterrupt(Call call)
-{
-    for (;;) {
-        const auto result = call();
-        if (result >= 0 || errno != EINTR)
-            return result;
-    }
 }
 
 // The file a link leads to, so that saving through a link replaces its target and keeps the link.
@@ -159,19 +150,41 @@ bool isListedFile(int folder, const dirent *entry, int *error)
 
 } // namespace
 
+Presence probe(const QString &path)
+{
+    Presence presence;
+    struct stat info;
+    if (retryOnInterrupt([&] { return ::stat(nativePath(path).constData(), &info); }) != 0) {
+        if (errno != ENOENT) {
+            presence.state = Presence::Failed;
+            presence.error = errno;
+        }
+        return presence;
+    }
+    presence.state = Presence::Present;
+    presence.regular = S_ISREG(info.st_mode);
+    presence.folder = S_ISDIR(info.st_mode);
+    return presence;
+}
+
 bool exists(const QString &path)
 {
     const Presence presence = probe(path);
     return presence.state == Presence::Failed || presence.regular;
 }
 
-ReadResult readFile(const QString &path)
+ReadResult readFile(const QString &path, const ReadOptions &options)
 {
     ReadResult result;
-    const int fd = retryOnInterrupt(
-        [&] { return ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    const int flags = options.followLinks
+                          ? O_RDONLY | O_CLOEXEC | O_NONBLOCK
+                          : O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+    const int fd = retryOnInterrupt([&] { return ::open(nativePath(path).constData(), flags); });
     if (fd < 0) {
-        result.failure = failureAt(path, Failure::SystemError, errno);
+        // Opened without following, a link is what ELOOP says.
+        const bool link = errno == ELOOP && !options.followLinks;
+        result.failure = failureAt(
+            path, link ? Failure::NotRegularFile : Failure::SystemError, link ? 0 : errno);
         return result;
     }
     struct stat st;
@@ -179,20 +192,21 @@ ReadResult readFile(const QString &path)
         result.failure = failureAt(path, Failure::SystemError, errno);
     } else if (!S_ISREG(st.st_mode)) {
         result.failure = failureAt(path, Failure::NotRegularFile);
-    } else if (st.st_size > maxFileSize) {
+    } else if (st.st_size > options.maxSize) {
         result.failure = failureAt(path, Failure::TooLarge);
     } else {
         // The size may change while reading; what read() gives up to the bound is the file. One
-        // byte to spare takes the read that finds the end without growing (and copying) the bytes.
+        // byte to spare takes the read that finds the end without growing (and copying) the
+        // bytes, and one byte past the bound tells a file that grew beyond it.
         QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         for (;;) {
             if (filled == bytes.size()) {
-                if (bytes.size() >= maxFileSize) {
+                if (bytes.size() > options.maxSize) {
                     result.failure = failureAt(path, Failure::TooLarge);
                     break;
                 }
-                bytes.resize(qMin<qsizetype>(maxFileSize + 1, bytes.size() + 65536));
+                bytes.resize(qMin<qsizetype>(options.maxSize + 1, bytes.size() + 65536));
             }
             const ssize_t got = retryOnInterrupt(
                 [&] { return ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled)); });
