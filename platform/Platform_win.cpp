@@ -91,9 +91,6 @@ void shellOpen(const QUrl &url)
     ::ShellExecuteW(::GetDesktopWindow(), L"open", address.c_str(), L"", nullptr, SW_SHOWNORMAL);
 }
 
-void setBoxFont(QMessageBox &box)
-{
-    Q_UNUSED(box)
-}
+void setBoxFont(QMessageBox &) {}
 
 } // namespace platform

@@ -9,14 +9,14 @@ class QWidget;
 
 namespace shell {
 
+// The start-up settings made before the application is built: how memory is handed out, and
+// that the desktop's settings are not read (on Windows they are).
+void startApplication();
+
 // What the program sets once before its first screen: the font stand-ins,
 // the light system colours the screens were drawn with, and that closing a tool window does not
 // end the program behind the shell's back.
 void prepareApplication(QApplication &app);
-
-// The start-up settings made before the application is built: how memory is handed out, and
-// that the desktop's settings are not read (on Windows they are).
-void startApplication();
 
 // Runs each step of work in turn from the event loop once the first screen's first frame is on
 // the desktop; at once without a first screen.

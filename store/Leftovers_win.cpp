@@ -2,6 +2,7 @@
 #include "Native_win.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
