@@ -1,6 +1,5 @@
 #include "screens/ScreenTable.h"
 #include "shell/Application.h"
-#include "shell/Memory.h"
 #include "shell/Screen.h"
 #include "shell/Shell.h"
 #include "store/Worker.h"
@@ -12,13 +11,7 @@
 
 int main(int argc, char *argv[])
 {
-    shell::prepareMemory();
-#ifndef Q_OS_WIN
-    // The screens keep their own colours and fonts on any desktop; what a desktop's theme would
-    // still change is the message boxes' look and order, and GTK's theme takes longer to load
-    // than the main menu takes to draw. A theme named in QT_QPA_PLATFORMTHEME is still loaded.
-    QApplication::setDesktopSettingsAware(false);
-#endif
+    shell::startApplication();
     QApplication app(argc, argv);
     // Before the first text is drawn Qt reads the system's list of fonts (fontconfig's
     // configuration first), which takes longer than building and mapping the main menu; a pool
@@ -36,7 +29,8 @@ int main(int argc, char *argv[])
     // A failure while the first screen loaded has ended the program before its event loop ran.
     if (shell.hasEnded())
         return 1;
-    shell::setWindowIconAfterFirstFrame(shell.screen(ScreenName::Form1));
-    shell::refreshDesktopEntryAfterFirstFrame(shell.screen(ScreenName::Form1));
+    shell::afterFirstFrame(
+        shell.screen(ScreenName::Form1),
+        {shell::sweepLeftovers, shell::pointDesktopEntryHere, shell::setProgramIcon});
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "Platform.h"
 
 #include "FindBox.h"
+#include "Platform_p.h"
 
 #include "store/CodePage.h"
 #include "store/ProgramFolder.h"
@@ -8,10 +9,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFont>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -21,8 +20,6 @@
 
 namespace platform {
 
-namespace {
-
 QString strftimeWith(const char *format, const struct tm &time)
 {
     char buffer[256];
@@ -30,14 +27,7 @@ QString strftimeWith(const char *format, const struct tm &time)
     return QString::fromLocal8Bit(buffer, qsizetype(length));
 }
 
-#ifndef Q_OS_WIN
-struct tm localNow()
-{
-    const std::time_t now = std::time(nullptr);
-    // Only the user-interface thread asks for the time, so the shared result is safe here.
-    return *std::localtime(&now);
-}
-#endif
+namespace {
 
 // Lays the buttons out as Windows does whatever the desktop's theme prefers: a GNOME-like
 // theme puts "Нет" before "Да".
@@ -64,9 +54,7 @@ boxFor(QMessageBox::Icon icon, const QString &text, const QString &title)
 {
     auto box = std::make_unique<QMessageBox>(icon, title, text);
     box->setPalette(QApplication::palette());
-#ifndef Q_OS_WIN
-    box->setFont(QFont(QStringLiteral("Sans Serif"), 9));
-#endif
+    setBoxFont(*box);
     if (auto *buttons = box->findChild<QDialogButtonBox *>()) {
         auto *order = new WindowsButtonOrder(QApplication::style()->name());
         order->setParent(box.get());
@@ -113,11 +101,7 @@ Hooks defaultHooks()
                && box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
     };
     h.findBox = findBoxDialog;
-#ifdef Q_OS_WIN
     h.openUrl = shellOpen;
-#else
-    h.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-#endif
     h.dateText = [] { return formatSystemDate(localNow()); };
     h.timeText = [] { return formatSystemTime(localNow()); };
     h.quit = [] { QCoreApplication::exit(0); };
@@ -200,15 +184,6 @@ QString withUnsafeCharactersEncoded(const QString &address)
 
 } // namespace
 
-#ifndef Q_OS_WIN
-HWND GetDesktopWindow()
-{
-    // No owner window is needed to hand a page to the desktop; the value only has to exist.
-    static int desktop = 0;
-    return &desktop;
-}
-#endif
-
 void ShellExecuteA(HWND owner,
                    const char *operation,
                    const QString &file,
@@ -243,18 +218,5 @@ void ShellExecuteA(HWND owner,
                           "настроек\n%3")
                .arg(written, why, QDir::toNativeSeparators(store::settingsFile(AppPath()))));
 }
-
-#ifndef Q_OS_WIN
-// %x and %X are the locale's date and time formats: D_FMT and T_FMT of LC_TIME.
-QString formatSystemDate(const struct tm &time)
-{
-    return strftimeWith("%x", time);
-}
-
-QString formatSystemTime(const struct tm &time)
-{
-    return strftimeWith("%X", time);
-}
-#endif
 
 } // namespace platform

@@ -77,14 +77,17 @@ void ShellExecuteA(HWND owner,
                    const char *directory,
                    int showCommand);
 
+// The local time now.
+struct tm localNow();
+// Hands the address to the desktop: on Windows the shell's "open" verb, owned by the desktop
+// window.
+void shellOpen(const QUrl &url);
+
 #ifdef Q_OS_WIN
 // The user's short date and long time formats (GetDateFormatEx, GetTimeFormatEx), or those of
 // a named locale such as "ru-RU".
 QString formatSystemDate(const struct tm &time, const QString &locale = {});
 QString formatSystemTime(const struct tm &time, const QString &locale = {});
-struct tm localNow();
-// The shell's "open" verb on the address, owned by the desktop window.
-void shellOpen(const QUrl &url);
 #else
 // The C library's date and time formats of the present locale (LC_TIME's D_FMT and T_FMT).
 QString formatSystemDate(const struct tm &time);

@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "Platform_p.h"
 
 #include <ctime>
 #include <iterator>
@@ -89,5 +90,7 @@ void shellOpen(const QUrl &url)
     const std::wstring address = url.toString(QUrl::FullyEncoded).toStdWString();
     ::ShellExecuteW(::GetDesktopWindow(), L"open", address.c_str(), L"", nullptr, SW_SHOWNORMAL);
 }
+
+void setBoxFont(QMessageBox &) {}
 
 } // namespace platform

@@ -1,10 +1,11 @@
 #include "Application.h"
 
 #include "Controls.h"
+#include "Memory.h"
 #include "Shell.h"
 #include "platform/Platform.h"
+#include "store/DesktopEntry.h"
 #include "store/DiaryLock.h"
-#include "store/Files.h"
 #include "store/Leftovers.h"
 #include "store/ProgramFolder.h"
 
@@ -28,9 +29,6 @@
 namespace shell {
 
 namespace {
-
-// Far above what an entry of ours holds (about four hundred bytes); a larger file is not ours.
-constexpr qint64 maxDesktopEntrySize = 8192;
 
 // The classic light colours the screens were designed on. The layouts fix most backgrounds
 // (white, light grey, light yellow), so a dark desktop theme would leave light text on them.
@@ -70,115 +68,12 @@ QPalette classicPalette()
     return palette;
 }
 
-// Parses the program off the front of a command line as the desktop entry format quotes it.
-// Sets rest to what follows it; empty when the line names no program.
-QString takeProgram(const QString &commandLine, QString &rest)
-{
-    QString program;
-    qsizetype at = 0;
-    const qsizetype size = commandLine.size();
-    if (commandLine.startsWith(u'"')) {
-        for (at = 1; at < size; ++at) {
-            const QChar c = commandLine.at(at);
-            if (c == u'\\' && at + 1 < size
-                && QStringView(u"\"`$\\").contains(commandLine.at(at + 1))) {
-                program += commandLine.at(++at);
-            } else if (c == u'"') {
-                ++at;
-                break;
-            } else {
-                program += c;
-            }
-        }
-    } else {
-        while (at < size && commandLine.at(at) != u' ' && commandLine.at(at) != u'\t')
-            program += commandLine.at(at++);
-    }
-    rest = commandLine.mid(at);
-    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
-}
-
-QString quotedProgram(const QString &program)
-{
-    QString quoted;
-    for (const QChar c : program) {
-        if (QStringView(u"\"`$\\").contains(c))
-            quoted += u'\\';
-        quoted += c;
-    }
-    return u'"' + quoted.replace(QStringLiteral("%"), QStringLiteral("%%")) + u'"';
-}
-
-// The escapes every value of a desktop entry may hold.
-QString unescapeValue(const QString &value)
-{
-    QString plain;
-    for (qsizetype at = 0; at < value.size(); ++at) {
-        const QChar c = value.at(at);
-        if (c != u'\\' || at + 1 == value.size()) {
-            plain += c;
-            continue;
-        }
-        switch (value.at(++at).unicode()) {
-        case 's':
-            plain += u' ';
-            break;
-        case 'n':
-            plain += u'\n';
-            break;
-        case 't':
-            plain += u'\t';
-            break;
-        case 'r':
-            plain += u'\r';
-            break;
-        default:
-            plain += value.at(at);
-            break;
-        }
-    }
-    return plain;
-}
-
-QString escapeValue(const QString &plain)
-{
-    QString value;
-    for (const QChar c : plain) {
-        switch (c.unicode()) {
-        case '\\':
-            value += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            value += QStringLiteral("\\n");
-            break;
-        case '\t':
-            value += QStringLiteral("\\t");
-            break;
-        case '\r':
-            value += QStringLiteral("\\r");
-            break;
-        default:
-            value += c;
-            break;
-        }
-    }
-    return value;
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a == b)
-        return true;
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-}
-
-// Waits for the screen's first frame, then hands the work to the event loop, so the frame is on
-// the desktop before the work starts.
+// Waits for the screen's first frame, then hands the work to the event loop, one step after the
+// other, so the frame is on the desktop before the work starts.
 class FirstFrameWatch : public QObject
 {
 public:
-    FirstFrameWatch(QWidget *screen, std::function<void()> work)
+    FirstFrameWatch(QWidget *screen, QList<std::function<void()>> work)
         : QObject(screen)
         , m_work(std::move(work))
     {
@@ -190,14 +85,15 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(qApp, std::move(m_work), Qt::QueuedConnection);
+            for (std::function<void()> &step : m_work)
+                QMetaObject::invokeMethod(qApp, std::move(step), Qt::QueuedConnection);
             deleteLater();
         }
         return false;
     }
 
 private:
-    std::function<void()> m_work;
+    QList<std::function<void()>> m_work;
 };
 
 } // namespace
@@ -223,117 +119,63 @@ void prepareApplication(QApplication &app)
     QToolTip::setPalette(palette);
 }
 
+void startApplication()
+{
+    prepareMemory();
+#ifndef Q_OS_WIN
+    // The screens keep their own colours and fonts on any desktop; what a desktop's theme would
+    // still change is the message boxes' look and order, and GTK's theme takes longer to load
+    // than the main menu takes to draw. A theme named in QT_QPA_PLATFORMTHEME is still loaded.
+    QApplication::setDesktopSettingsAware(false);
+#endif
+}
+
+void afterFirstFrame(QWidget *firstScreen, const QList<std::function<void()>> &work)
+{
+    if (firstScreen) {
+        new FirstFrameWatch(firstScreen, work);
+        return;
+    }
+    for (const std::function<void()> &step : work)
+        step();
+}
+
+// The icon is the window manager's to draw, not the screen's: the first frame need not wait for
+// it, and a window already shown takes it up when the application's icon changes.
+void setProgramIcon()
+{
+    // The icon's pixels, red, green, blue and alpha bytes row after row: an image reader would
+    // look through the image plugins, load some of them and inflate a PNG first.
+    constexpr int side = 64;
+    const QByteArray pixels
+        = QResource(QStringLiteral(":/resources/lumidary.rgba")).uncompressedData();
+    if (pixels.size() != side * side * 4)
+        return;
+    const QImage icon(reinterpret_cast<const uchar *>(pixels.constData()),
+                      side,
+                      side,
+                      side * 4,
+                      QImage::Format_RGBA8888);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
 void setWindowIconAfterFirstFrame(QWidget *firstScreen)
 {
-    const auto setIcon = [] {
-        // The icon's pixels, red, green, blue and alpha bytes row after row: an image reader
-        // would look through the image plugins, load some of them and inflate a PNG first.
-        constexpr int side = 64;
-        const QByteArray pixels
-            = QResource(QStringLiteral(":/resources/lumidary.rgba")).uncompressedData();
-        if (pixels.size() != side * side * 4)
-            return;
-        const QImage icon(reinterpret_cast<const uchar *>(pixels.constData()),
-                          side,
-                          side,
-                          side * 4,
-                          QImage::Format_RGBA8888);
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    };
-    // The icon is the window manager's to draw, not the screen's: the first frame need not wait
-    // for it, and a window already shown takes it up when the application's icon changes.
-    if (firstScreen)
-        new FirstFrameWatch(firstScreen, setIcon);
-    else
-        setIcon();
+    afterFirstFrame(firstScreen, {setProgramIcon});
 }
 
-void refreshDesktopEntryAfterFirstFrame(QWidget *firstScreen)
+void sweepLeftovers()
 {
-    if (!firstScreen)
-        return;
-    new FirstFrameWatch(firstScreen, [] {
-        const QString folder = platform::AppPath();
-        store::sweepLeftovers(folder);
-        // An entry is text: a folder whose name is not cannot be written into one.
-        const QString program = QCoreApplication::applicationFilePath();
-        if (folder == store::programFolderName() && QFileInfo(program).path() == folder)
-            refreshDesktopEntry(folder, program);
-    });
+    store::sweepLeftovers(platform::AppPath());
 }
 
-QByteArray desktopEntryPointedAt(const QByteArray &entry, const QString &programFile)
+void pointDesktopEntryHere()
 {
-    QList<QByteArray> lines = entry.split('\n');
-    // Where each key of the main group stands, and its value without escapes.
-    struct Key
-    {
-        qsizetype line = -1;
-        QString value;
-    };
-    Key exec, tryExec, icon;
-    bool mainGroup = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
-        if (line.startsWith(u'[')) {
-            mainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (!mainGroup || equals < 0)
-            continue;
-        const QString name = line.left(equals).trimmed();
-        Key *key = name == QLatin1String("Exec")      ? &exec
-                   : name == QLatin1String("TryExec") ? &tryExec
-                   : name == QLatin1String("Icon")    ? &icon
-                                                      : nullptr;
-        if (key && key->line < 0)
-            *key = {i, unescapeValue(line.mid(equals + 1).trimmed())};
-    }
-    if (exec.line < 0)
-        return {};
-    QString rest;
-    const QString oldProgram = takeProgram(exec.value, rest);
-    // A bare name is looked up on the search path; only a program file named by its path moves,
-    // and only this program's: an entry that starts another program is not ours to change.
-    const QFileInfo old(oldProgram);
-    if (!old.isAbsolute() || old.fileName() != QLatin1String("lumidary")
-        || sameFile(oldProgram, programFile))
-        return {};
-
-    const auto keyLine = [](const char *name, const QString &plain) {
-        return QByteArray(name) + '=' + escapeValue(plain).toUtf8();
-    };
-    const bool crLf = lines.at(exec.line).endsWith('\r');
-    const auto replace
-        = [&](qsizetype line, QByteArray text) { lines[line] = crLf ? text + '\r' : text; };
-    replace(exec.line, keyLine("Exec", quotedProgram(programFile) + rest));
-    if (tryExec.line >= 0)
-        replace(tryExec.line, keyLine("TryExec", programFile));
-    const QFileInfo oldIcon(icon.value);
-    const QString oldFolder = QFileInfo(oldProgram).absolutePath();
-    if (icon.line >= 0 && oldIcon.isAbsolute() && oldIcon.absolutePath() == oldFolder)
-        replace(icon.line,
-                keyLine("Icon", QFileInfo(programFile).absolutePath() + u'/' + oldIcon.fileName()));
-    return lines.join('\n');
-}
-
-bool refreshDesktopEntry(const QString &folder, const QString &programFile)
-{
-    // Only the entry that stands in the program's own folder: a link there may lead to another
-    // program's entry, and the writer would replace what it leads to.
-    if (QFileInfo(programFile).absolutePath() != QFileInfo(folder).absoluteFilePath())
-        return false;
-    const QString path = folder + QStringLiteral("/lumidary.desktop");
-    const store::ReadResult read = store::readOwnFile(path, maxDesktopEntrySize);
-    if (!read.ok)
-        return false;
-    const QByteArray rewritten = desktopEntryPointedAt(read.bytes, programFile);
-    // Looked at once more right before the write, as the writer follows a link put there since.
-    if (rewritten.isEmpty() || !store::readOwnFile(path, maxDesktopEntrySize).ok)
-        return false;
-    // A folder the user may not write keeps its entry; the program itself runs on regardless.
-    return store::writeFile(path, rewritten).ok;
+    const QString folder = platform::AppPath();
+    // An entry is text: a folder whose name is not cannot be written into one.
+    const QString program = QCoreApplication::applicationFilePath();
+    if (folder == store::programFolderName() && QFileInfo(program).path() == folder)
+        store::refreshDesktopEntry(folder, program);
 }
 
 } // namespace shell

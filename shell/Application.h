@@ -1,35 +1,35 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include <QList>
+
+#include <functional>
 
 class QApplication;
 class QWidget;
 
 namespace shell {
 
+// The start-up settings made before the application is built: how memory is handed out, and
+// that the desktop's settings are not read (on Windows they are).
+void startApplication();
+
 // What the program sets once before its first screen: the font stand-ins,
 // the light system colours the screens were drawn with, and that closing a tool window does not
 // end the program behind the shell's back.
 void prepareApplication(QApplication &app);
 
-// Gives every window the program icon once the first screen's first frame is on the desktop (at
-// once without a first screen).
+// Runs each step of work in turn from the event loop once the first screen's first frame is on
+// the desktop; at once without a first screen.
+void afterFirstFrame(QWidget *firstScreen, const QList<std::function<void()>> &work);
+
+// What runs after the first frame: gives every window the program icon; removes what killed
+// saves left behind (store::sweepLeftovers()); points the desktop entry beside the program back
+// at this program file if the folder was moved or copied.
+void setProgramIcon();
+void sweepLeftovers();
+void pointDesktopEntryHere();
+
+// The program icon after the first screen's first frame (at once without a first screen).
 void setWindowIconAfterFirstFrame(QWidget *firstScreen);
-
-// Once the first screen's first frame is on the desktop, removes what killed saves left behind
-// (store::sweepLeftovers()) and points the desktop entry beside the program back at this
-// program file if the folder was moved or copied.
-void refreshDesktopEntryAfterFirstFrame(QWidget *firstScreen);
-
-// The desktop entry with its program (and an icon beside that program) moved to programFile and
-// the icon beside it; empty when the entry already names programFile or names no lumidary
-// program by its path.
-QByteArray desktopEntryPointedAt(const QByteArray &entry, const QString &programFile);
-
-// Rewrites folder/lumidary.desktop atomically when it names another lumidary program file than
-// programFile, which lies in folder; writes nothing otherwise, and nothing through a link or
-// into a file larger than an entry. True when it rewrote the entry.
-bool refreshDesktopEntry(const QString &folder, const QString &programFile);
 
 } // namespace shell

@@ -1,4 +1,5 @@
 #include "Count.h"
+#include "Count_p.h"
 
 namespace store {
 
@@ -10,15 +11,10 @@ Count countFiles(const QString &folder)
         result.failure = bound.failure;
         return result;
     }
-#ifdef Q_OS_WIN
-    result.ok = true;
-    result.files = visibleFiles(folder).size();
-#else
-    qint64 files = 0;
-    result.failure = forEachVisibleFile(folder, [&files](QByteArrayView, bool) { ++files; });
-    result.ok = result.failure.isEmpty();
+    const auto [files, failure] = countVisibleFiles(folder);
+    result.failure = failure;
+    result.ok = failure.isEmpty();
     result.files = result.ok ? files : 0;
-#endif
     return result;
 }
 

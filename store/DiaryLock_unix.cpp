@@ -1,4 +1,5 @@
 #include "DiaryLock.h"
+#include "Native_unix.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,16 +16,6 @@
 namespace store {
 
 namespace {
-
-template<class Call>
-int retryOnInterrupt(Call call)
-{
-    for (;;) {
-        const int result = call();
-        if (result >= 0 || errno != EINTR)
-            return result;
-    }
-}
 
 bool sameFile(const struct stat &a, const struct stat &b)
 {

@@ -4,16 +4,6 @@
 
 #include <QDir>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-
-#include <QFile>
-
-#include <sys/stat.h>
-#else
-#include <QFileInfo>
-#endif
-
 namespace store {
 
 namespace {
@@ -29,37 +19,6 @@ Failure failureAt(const QString &path, Failure::Kind kind, int error)
     failure.path = QDir::toNativeSeparators(path);
     failure.error = error;
     return failure;
-}
-
-Presence probe(const QString &path)
-{
-    Presence presence;
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    int rc;
-    do {
-        rc = ::stat(name.constData(), &info);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        if (errno != ENOENT) {
-            presence.state = Presence::Failed;
-            presence.error = errno;
-        }
-        return presence;
-    }
-    presence.state = Presence::Present;
-    presence.regular = S_ISREG(info.st_mode);
-    presence.folder = S_ISDIR(info.st_mode);
-#else
-    const QFileInfo info(path);
-    if (info.exists()) {
-        presence.state = Presence::Present;
-        presence.regular = info.isFile();
-        presence.folder = info.isDir();
-    }
-#endif
-    return presence;
 }
 
 Failure tooLargeToSave(const QString &path, qint64 size)

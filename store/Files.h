@@ -73,9 +73,17 @@ bool exists(const QString &path);
 // Far above ten years of writing; anything larger is not a file of ours.
 inline constexpr qint64 maxFileSize = 512 * 1024 * 1024;
 
-// The whole file, byte for byte. Only a regular file of at most maxFileSize bytes is read, and
-// opening never waits (a pipe planted in the file's place cannot hang the program).
-ReadResult readFile(const QString &path);
+struct ReadOptions
+{
+    qint64 maxSize = maxFileSize; // a larger file is refused (TooLarge)
+    // False: only a file that stands there itself, not a link to one elsewhere (nor, on Windows,
+    // a junction or a shortcut); anything else is refused unread (NotRegularFile).
+    bool followLinks = true;
+};
+
+// The whole file, byte for byte. Only a regular file of at most options.maxSize bytes is read,
+// and opening never waits (a pipe planted in the file's place cannot hang the program).
+ReadResult readFile(const QString &path, const ReadOptions &options = {});
 
 // Replaces the file's content atomically: it holds the old bytes or the new ones, never a part,
 // and the new ones only once they are on the disk. A link stays a link and the file it points

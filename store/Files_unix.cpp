@@ -1,4 +1,5 @@
 #include "Files.h"
+#include "Native_unix.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,16 +22,6 @@ namespace {
 QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-template<class Call>
-auto retryOnInterrupt(Call call)
-{
-    for (;;) {
-        const auto result = call();
-        if (result >= 0 || errno != EINTR)
-            return result;
-    }
 }
 
 // The file a link leads to, so that saving through a link replaces its target and keeps the link.
@@ -157,7 +148,171 @@ bool isListedFile(int folder, const dirent *entry, int *error)
     }
 }
 
+// A staged file given up: it goes, and error is what the save reports.
+int abandonStaged(const QByteArray &staging, int error)
+{
+    ::unlink(staging.constData());
+    return error;
+}
+
+// The first step of a save, as QSaveFile stages: the new bytes in a fresh hidden file beside the
+// target (staging holds the pattern and then the name), created exclusively, so neither a kill
+// nor a planted link there can touch anything that the listing shows or that is not ours. It
+// starts as its owner's alone (0600), takes a replaced file's owner and mode, and is on the disk
+// when this returns 0; otherwise the errno, and nothing is left staged.
+int stage(QByteArray &staging, const struct stat *old, const QList<QByteArrayView> &pieces)
+{
+    const int fd = retryOnInterrupt([&] { return ::mkostemp(staging.data(), O_CLOEXEC); });
+    if (fd < 0)
+        return errno;
+    const auto abandon = [&](int error) {
+        ::close(fd);
+        return abandonStaged(staging, error);
+    };
+
+    if (old) {
+        // The replaced file's owner and group where the system allows it (root may give both, an
+        // owner the group), then its mode: a change of owner clears the set-id bits.
+        const bool owned = ::fchown(fd, old->st_uid, old->st_gid) == 0
+                           || ::fchown(fd, uid_t(-1), old->st_gid) == 0;
+        Q_UNUSED(owned)
+        if (::fchmod(fd, old->st_mode & 07777) != 0) {
+            const int error = errno;
+            if (!modeCannotBeHeld(error) || !opensNoWider(fd, old->st_mode))
+                return abandon(error);
+        }
+    }
+
+    for (const QByteArrayView piece : pieces) {
+        qsizetype written = 0;
+        while (written < piece.size()) {
+            const ssize_t put = retryOnInterrupt([&] {
+                return ::write(fd, piece.data() + written, size_t(piece.size() - written));
+            });
+            if (put < 0)
+                return abandon(errno);
+            written += put;
+        }
+    }
+    if (::fdatasync(fd) != 0)
+        return abandon(errno);
+    if (::close(fd) != 0)
+        return abandonStaged(staging, errno);
+    return 0;
+}
+
+// The old file once the staged one stands in its place: under the staged name after a swap, a
+// second name linked before a plain rename, or none (a new file, a file system without links).
+struct Placed
+{
+    bool swapped = false;
+    QByteArray previous;
+};
+
+// The second step: the staged file in the target's place. Until the folder is on the disk too,
+// the old file stays at hand under a second name: swapped with the staged one where the system
+// can, else linked before a plain rename. Returns 0, or the errno with the staged file gone.
+int putInPlace(const QByteArray &staging, const QByteArray &target, bool replacing, Placed &placed)
+{
+#ifdef RENAME_EXCHANGE
+    if (replacing) {
+        placed.swapped
+            = ::renameat2(
+                  AT_FDCWD, staging.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
+              == 0;
+        // Only a file system that cannot swap is left to the plain rename below.
+        if (!placed.swapped && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return abandonStaged(staging, errno);
+    }
+#endif
+    if (placed.swapped) {
+        placed.previous = staging;
+        return 0;
+    }
+    QByteArray kept;
+    if (replacing) {
+        bool failed = false;
+        kept = linkOldFile(target, &failed);
+        if (failed)
+            return abandonStaged(staging, errno);
+    }
+    if (std::rename(staging.constData(), target.constData()) != 0) {
+        const int error = errno;
+        if (!kept.isEmpty())
+            ::unlink(kept.constData());
+        return abandonStaged(staging, error);
+    }
+    placed.previous = kept;
+    return 0;
+}
+
+// The third step: the rename itself is only durable once the folder is, and the old file's
+// second name then goes. Where the folder cannot be synced, what stood there before goes back,
+// so that the disk shows what the failed save reports; *written tells that there was no way
+// back. Returns 0, or the errno of the sync.
+int makeDurableOrUndo(const QByteArray &staging,
+                      const QByteArray &target,
+                      bool replacing,
+                      const Placed &placed,
+                      bool *written)
+{
+    const QByteArray folderName = folderOf(target);
+    const int folder = retryOnInterrupt(
+        [&] { return ::open(folderName.constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY); });
+    // A folder its owner may write but not read cannot be synced; that alone fails no save.
+    int syncError = folder < 0 && errno != EACCES && errno != EPERM ? errno : 0;
+    if (folder >= 0) {
+        if (retryOnInterrupt([&] { return ::fsync(folder); }) != 0 && errno != EINVAL)
+            syncError = errno;
+        ::close(folder);
+    }
+    const QByteArray &previous = placed.previous;
+    if (syncError == 0) {
+        if (!previous.isEmpty())
+            ::unlink(previous.constData());
+        return 0;
+    }
+    bool back = false;
+    if (!replacing) {
+        back = ::unlink(target.constData()) == 0;
+    } else if (!previous.isEmpty()) {
+#ifdef RENAME_EXCHANGE
+        // Swapped back, the new bytes go with the staged name; else the old file is renamed over
+        // them.
+        if (placed.swapped
+            && ::renameat2(
+                   AT_FDCWD, staging.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
+                   == 0) {
+            ::unlink(staging.constData());
+            back = true;
+        }
+#endif
+        back = back || std::rename(previous.constData(), target.constData()) == 0;
+    }
+    if (!back && !previous.isEmpty())
+        ::unlink(previous.constData());
+    *written = !back;
+    return syncError;
+}
+
 } // namespace
+
+Presence probe(const QString &path)
+{
+    Presence presence;
+    struct stat info;
+    if (retryOnInterrupt([&] { return ::stat(nativePath(path).constData(), &info); }) != 0) {
+        if (errno != ENOENT) {
+            presence.state = Presence::Failed;
+            presence.error = errno;
+        }
+        return presence;
+    }
+    presence.state = Presence::Present;
+    presence.regular = S_ISREG(info.st_mode);
+    presence.folder = S_ISDIR(info.st_mode);
+    return presence;
+}
 
 bool exists(const QString &path)
 {
@@ -165,13 +320,18 @@ bool exists(const QString &path)
     return presence.state == Presence::Failed || presence.regular;
 }
 
-ReadResult readFile(const QString &path)
+ReadResult readFile(const QString &path, const ReadOptions &options)
 {
     ReadResult result;
-    const int fd = retryOnInterrupt(
-        [&] { return ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    const int flags = options.followLinks
+                          ? O_RDONLY | O_CLOEXEC | O_NONBLOCK
+                          : O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+    const int fd = retryOnInterrupt([&] { return ::open(nativePath(path).constData(), flags); });
     if (fd < 0) {
-        result.failure = failureAt(path, Failure::SystemError, errno);
+        // Opened without following, a link is what ELOOP says.
+        const bool link = errno == ELOOP && !options.followLinks;
+        result.failure = failureAt(
+            path, link ? Failure::NotRegularFile : Failure::SystemError, link ? 0 : errno);
         return result;
     }
     struct stat st;
@@ -179,20 +339,21 @@ ReadResult readFile(const QString &path)
         result.failure = failureAt(path, Failure::SystemError, errno);
     } else if (!S_ISREG(st.st_mode)) {
         result.failure = failureAt(path, Failure::NotRegularFile);
-    } else if (st.st_size > maxFileSize) {
+    } else if (st.st_size > options.maxSize) {
         result.failure = failureAt(path, Failure::TooLarge);
     } else {
         // The size may change while reading; what read() gives up to the bound is the file. One
-        // byte to spare takes the read that finds the end without growing (and copying) the bytes.
+        // byte to spare takes the read that finds the end without growing (and copying) the
+        // bytes, and one byte past the bound tells a file that grew beyond it.
         QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         for (;;) {
             if (filled == bytes.size()) {
-                if (bytes.size() >= maxFileSize) {
+                if (bytes.size() > options.maxSize) {
                     result.failure = failureAt(path, Failure::TooLarge);
                     break;
                 }
-                bytes.resize(qMin<qsizetype>(maxFileSize + 1, bytes.size() + 65536));
+                bytes.resize(qMin<qsizetype>(options.maxSize + 1, bytes.size() + 65536));
             }
             const ssize_t got = retryOnInterrupt(
                 [&] { return ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled)); });
@@ -255,125 +416,19 @@ WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
     if (replacing && retryOnInterrupt([&] { return ::access(targetName.constData(), W_OK); }) != 0)
         return fail(Failure::SystemError, errno);
 
-    // Staged beside the target under a fresh hidden name, created exclusively, so neither a kill
-    // nor a planted link there can touch anything that the listing shows or that is not ours. The
-    // new file starts as its owner's alone (0600).
     QByteArray staging = stagingPattern(targetName);
-    const int fd = retryOnInterrupt([&] { return ::mkostemp(staging.data(), O_CLOEXEC); });
-    if (fd < 0)
-        return fail(Failure::SystemError, errno);
-    const auto abandonStaged = [&](int error) {
-        ::unlink(staging.constData());
+    if (const int error = stage(staging, replacing ? &old : nullptr, pieces))
         return fail(Failure::SystemError, error);
-    };
-    const auto abandon = [&](int error) {
-        ::close(fd);
-        return abandonStaged(error);
-    };
-
-    if (replacing) {
-        // The replaced file's owner and group where the system allows it (root may give both, an
-        // owner the group), then its mode: a change of owner clears the set-id bits.
-        const bool owned
-            = ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
-        Q_UNUSED(owned)
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-            const int error = errno;
-            if (!modeCannotBeHeld(error) || !opensNoWider(fd, old.st_mode))
-                return abandon(error);
-        }
-    }
-
-    for (const QByteArrayView piece : pieces) {
-        qsizetype written = 0;
-        while (written < piece.size()) {
-            const ssize_t put = retryOnInterrupt([&] {
-                return ::write(fd, piece.data() + written, size_t(piece.size() - written));
-            });
-            if (put < 0)
-                return abandon(errno);
-            written += put;
-        }
-    }
-    if (::fdatasync(fd) != 0)
-        return abandon(errno);
-    if (::close(fd) != 0)
-        return abandonStaged(errno);
-
-    // Until the folder is on the disk too, the old file stays at hand under a second name: swapped
-    // with the staged one where the system can, else linked before a plain rename.
-    bool swapped = false;
-    QByteArray kept;
-#ifdef RENAME_EXCHANGE
-    if (replacing) {
-        swapped
-            = ::renameat2(
-                  AT_FDCWD, staging.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE)
-              == 0;
-        // Only a file system that cannot swap is left to the plain rename below.
-        if (!swapped && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return abandonStaged(errno);
-    }
-#endif
-    if (!swapped) {
-        if (replacing) {
-            bool failed = false;
-            kept = linkOldFile(targetName, &failed);
-            if (failed)
-                return abandonStaged(errno);
-        }
-        if (std::rename(staging.constData(), targetName.constData()) != 0) {
-            const int error = errno;
-            if (!kept.isEmpty())
-                ::unlink(kept.constData());
-            return abandonStaged(error);
-        }
-    }
-    // The staged name now holds the old file after a swap; the new one stands in the target.
-    const QByteArray &previous = swapped ? staging : kept;
-
-    // The rename itself is only durable once the folder is. Where that fails, what stood there
-    // before goes back, so that the disk shows what the failed save reports.
-    const QByteArray folderName = folderOf(targetName);
-    const int folder = retryOnInterrupt(
-        [&] { return ::open(folderName.constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY); });
-    // A folder its owner may write but not read cannot be synced; that alone fails no save.
-    int syncError = folder < 0 && errno != EACCES && errno != EPERM ? errno : 0;
-    if (folder >= 0) {
-        if (retryOnInterrupt([&] { return ::fsync(folder); }) != 0 && errno != EINVAL)
-            syncError = errno;
-        ::close(folder);
-    }
-    if (syncError != 0) {
-        bool back = false;
-        if (!replacing) {
-            back = ::unlink(targetName.constData()) == 0;
-        } else if (!previous.isEmpty()) {
-#ifdef RENAME_EXCHANGE
-            // Swapped back, the new bytes go with the staged name; else the old file is renamed
-            // over them.
-            if (swapped
-                && ::renameat2(AT_FDCWD,
-                               staging.constData(),
-                               AT_FDCWD,
-                               targetName.constData(),
-                               RENAME_EXCHANGE)
-                       == 0) {
-                ::unlink(staging.constData());
-                back = true;
-            }
-#endif
-            back = back || std::rename(previous.constData(), targetName.constData()) == 0;
-        }
-        if (!back && !previous.isEmpty())
-            ::unlink(previous.constData());
-        fail(Failure::SystemError, syncError);
+    Placed placed;
+    if (const int error = putInPlace(staging, targetName, replacing, placed))
+        return fail(Failure::SystemError, error);
+    bool written = false;
+    if (const int error = makeDurableOrUndo(staging, targetName, replacing, placed, &written)) {
+        fail(Failure::SystemError, error);
         // No way back: the new bytes stand whole in the file, and the caller must know it.
-        result.failure.written = !back;
+        result.failure.written = written;
         return result;
     }
-    if (!previous.isEmpty())
-        ::unlink(previous.constData());
     result.ok = true;
     return result;
 }

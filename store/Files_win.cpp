@@ -255,9 +255,28 @@ bool exists(const QString &path)
     return file.isValid() && isRegularFile(file.get());
 }
 
-ReadResult readFile(const QString &path)
+Presence probe(const QString &path)
+{
+    Presence presence;
+    const QFileInfo info(path);
+    if (info.exists()) {
+        presence.state = Presence::Present;
+        presence.regular = info.isFile();
+        presence.folder = info.isDir();
+    }
+    return presence;
+}
+
+ReadResult readFile(const QString &path, const ReadOptions &options)
 {
     ReadResult result;
+    if (!options.followLinks) {
+        const QFileInfo info(path);
+        if (info.isSymLink() || info.isJunction() || info.isShortcut() || !info.isFile()) {
+            result.failure = failureAt(path, Failure::NotRegularFile);
+            return result;
+        }
+    }
     const Handle file(openExisting(nativePath(path), GENERIC_READ));
     if (!file.isValid()) {
         result.failure = lastFailure(path);
@@ -272,20 +291,21 @@ ReadResult readFile(const QString &path)
         result.failure = lastFailure(path);
         return result;
     }
-    if (size.QuadPart > maxFileSize) {
+    if (size.QuadPart > options.maxSize) {
         result.failure = failureAt(path, Failure::TooLarge);
         return result;
     }
-    // The size may change while reading; what ReadFile gives up to the bound is the file.
+    // The size may change while reading; what ReadFile gives up to the bound is the file, and one
+    // byte past the bound tells a file that grew beyond it.
     QByteArray bytes(qsizetype(size.QuadPart), Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (bytes.size() >= maxFileSize) {
+            if (bytes.size() > options.maxSize) {
                 result.failure = failureAt(path, Failure::TooLarge);
                 return result;
             }
-            bytes.resize(qMin<qsizetype>(maxFileSize + 1, bytes.size() + 65536));
+            bytes.resize(qMin<qsizetype>(options.maxSize + 1, bytes.size() + 65536));
         }
         DWORD got = 0;
         const DWORD wanted = DWORD(qMin<qsizetype>(bytes.size() - filled, 1 << 30));

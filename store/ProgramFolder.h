@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Files.h"
-
 #include <QString>
 
 namespace store {
@@ -15,9 +13,5 @@ QString programFolder();
 // The folder's name as text, for what is written down elsewhere (a desktop entry); empty when
 // its name cannot be spelt as text or the folder is not known.
 QString programFolderName();
-
-// A file of the program's folder that stands there itself: a regular file, not a link to one
-// elsewhere, of at most maxSize bytes; anything else is refused unread. Opening never waits.
-ReadResult readOwnFile(const QString &path, qint64 maxSize);
 
 } // namespace store

@@ -1,4 +1,4 @@
-#include "shell/Application.h"
+#include "store/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +106,7 @@ void tst_desktopentry::entryIsPointedAtTheRunningProgram()
     QFETCH(QByteArray, entry);
     QFETCH(QString, program);
     QFETCH(QByteArray, expected);
-    QCOMPARE(shell::desktopEntryPointedAt(entry, program), expected);
+    QCOMPARE(store::desktopEntryPointedAt(entry, program), expected);
 }
 
 void tst_desktopentry::movedFolderRewritesItsEntryOnce()
@@ -121,7 +121,7 @@ void tst_desktopentry::movedFolderRewritesItsEntryOnce()
                             "/gone/Lumidary/lumidary.png"));
     QVERIFY(QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner));
 
-    QVERIFY(shell::refreshDesktopEntry(dir.path(), program));
+    QVERIFY(store::refreshDesktopEntry(dir.path(), program));
     const QByteArray quoted = '"' + program.toUtf8() + '"';
     QCOMPARE(readAll(entry),
              installedEntry(quoted, program.toUtf8(), (dir.path() + "/lumidary.png").toUtf8()));
@@ -132,7 +132,7 @@ void tst_desktopentry::movedFolderRewritesItsEntryOnce()
              QStringList{"lumidary.desktop"});
 
     const QDateTime written = QFileInfo(entry).lastModified();
-    QVERIFY(!shell::refreshDesktopEntry(dir.path(), program));
+    QVERIFY(!store::refreshDesktopEntry(dir.path(), program));
     QCOMPARE(QFileInfo(entry).lastModified(), written);
 }
 
@@ -162,7 +162,7 @@ void tst_desktopentry::entryNamingThisProgramIsLeftAlone()
         bytes = installedEntry('"' + path + '"', path, folder.toUtf8() + "/lumidary.png");
         writeAll(entry, bytes);
     }
-    QVERIFY(!shell::refreshDesktopEntry(folder, program));
+    QVERIFY(!store::refreshDesktopEntry(folder, program));
     QCOMPARE(QFile::exists(entry), !named.isEmpty());
     QCOMPARE(readAll(entry), bytes);
 }
@@ -207,7 +207,7 @@ void tst_desktopentry::onlyASmallEntryStandingInTheFolderIsRewritten()
         QCOMPARE(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
     }
 
-    QVERIFY(!shell::refreshDesktopEntry(folder, folder + QStringLiteral("/lumidary")));
+    QVERIFY(!store::refreshDesktopEntry(folder, folder + QStringLiteral("/lumidary")));
     QCOMPARE(readAll(elsewhere), other);
     if (!inFolder.isEmpty())
         QCOMPARE(readAll(entry), inFolder);
