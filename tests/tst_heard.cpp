@@ -52,6 +52,9 @@ public:
     }
 };
 
+// Qt keeps its bridges to the end without deleting them; held here, the stand-in is no leak.
+QAccessibleBridge *standIn = nullptr;
+
 } // namespace
 
 class BridgeStandInPlugin : public QAccessibleBridgePlugin
@@ -60,8 +63,11 @@ class BridgeStandInPlugin : public QAccessibleBridgePlugin
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "tst_passwordaccess.json")
 
 public:
-    // Qt keeps its bridges to the end without deleting them.
-    QAccessibleBridge *create(const QString &) override { return new BridgeStandIn; }
+    QAccessibleBridge *create(const QString &) override
+    {
+        standIn = new BridgeStandIn;
+        return standIn;
+    }
 };
 
 Q_IMPORT_PLUGIN(BridgeStandInPlugin)
