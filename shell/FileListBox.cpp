@@ -26,20 +26,20 @@ namespace shell {
 
 namespace {
 
-// Whether the keys were used after the pointer was last pressed, in any window of the program: a
-// screen opened by the keys shows where they are from its first frame.
+// Whether the keys were used after the pointer was last pressed, in any window of the program.
 class InputWatch : public QObject
 {
 public:
-    static bool keysLast()
+    static InputWatch *instance()
     {
         static QPointer<InputWatch> watch;
         if (!watch) {
             watch = new InputWatch(qApp);
             qApp->installEventFilter(watch);
         }
-        return watch->m_keysLast;
+        return watch;
     }
+    static bool keysLast() { return instance()->m_keysLast; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -48,6 +48,9 @@ protected:
         case QEvent::KeyPress:
         // A key that starts a shortcut comes as this alone.
         case QEvent::ShortcutOverride:
+        // The key that opened the screen is let go once the screen is there, whatever the watch
+        // saw before it.
+        case QEvent::KeyRelease:
             setKeysLast(true);
             break;
         case QEvent::MouseButtonPress:
@@ -264,7 +267,7 @@ FileListBox::FileListBox(QWidget *parent,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setModel(m_model);
     setItemDelegate(new NameDelegate(this));
-    InputWatch::keysLast();
+    InputWatch::instance();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!FileName().isEmpty())
             m_onClick();
