@@ -3,6 +3,7 @@
 #include "EditNote.h"
 #include "ScreenTable.h"
 #include "platform/Platform.h"
+#include "shell/Accessible.h"
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
@@ -99,6 +100,8 @@ readnote::readnote(Shell &shell)
     onKeys(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find_Ask(Toward::Older); });
     onKeys(QKeySequence(Qt::Key_F3), [this] { Find_Next(Toward::Older); });
     onKeys(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { Find_Next(Toward::Newer); });
+
+    m_roundNotice = new Notice(this, QStringLiteral("roundNotice"));
 
     setUpAccess();
 }
@@ -261,7 +264,7 @@ void readnote::searchFiles(int first, int count, Toward toward, bool wrapInShown
     const int step = toward == Toward::Older ? -1 : 1;
     m_cancelSearch = cancel;
     m_search = new QFutureWatcher<store::FileSearch>(this);
-    connect(m_search, &QFutureWatcherBase::finished, this, [this, toward, wrapInShown] {
+    connect(m_search, &QFutureWatcherBase::finished, this, [this, first, toward, wrapInShown] {
         const store::FileSearch result = m_search->result();
         m_search->deleteLater();
         m_search = nullptr;
@@ -269,15 +272,20 @@ void readnote::searchFiles(int first, int count, Toward toward, bool wrapInShown
         holdKeys(false);
         // What the search found is shown as an action of its own: its message box holds back
         // presses as any other does, and a result that comes while another action runs is dropped.
-        act([this, result, toward, wrapInShown] {
+        act([this, result, first, toward, wrapInShown] {
             const bool older = toward == Toward::Older;
             const qsizetype whole = older ? 0 : std::numeric_limits<qsizetype>::max();
             if (result.found >= 0) {
+                // Found behind where it started, it went round past the oldest or the newest.
+                if (older ? result.found > first : result.found < first)
+                    wentRound(toward);
                 File1->setListIndex(result.found);
                 selectMatch(toward, whole);
                 return;
             }
-            if (!(wrapInShown && selectMatch(toward, whole)))
+            if (wrapInShown && selectMatch(toward, whole))
+                wentRound(toward);
+            else
                 notFound(result.passedOver);
         });
     });
@@ -320,6 +328,8 @@ bool readnote::selectMatch(Toward toward, qsizetype from)
     if (at < 0)
         return false;
     Text1->selectInText(at, what.size());
+    // Clear of the edit icon and the hint over the viewer's lower part.
+    Text1->centerCursor();
     return true;
 }
 
@@ -329,4 +339,14 @@ void readnote::notFound(int passedOver)
     if (passedOver > 0)
         text += QStringLiteral("\nНе удалось прочитать файлов: %1.").arg(passedOver);
     platform::MsgBox(text, platform::MsgIcon::Information);
+}
+
+// Only a screen reader hears it: the eye sees the day file selected in the list.
+void readnote::wentRound(Toward toward)
+{
+    m_roundNotice->say(toward == Toward::Older
+                           ? QStringLiteral("Поиск дошёл до самого старого дня и продолжен с "
+                                            "самого нового.")
+                           : QStringLiteral("Поиск дошёл до самого нового дня и продолжен с "
+                                            "самого старого."));
 }

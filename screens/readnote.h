@@ -19,6 +19,7 @@ class QTimer;
 namespace shell {
 class FileListBox;
 class MenuLabels;
+class Notice;
 class TextBox;
 } // namespace shell
 
@@ -53,6 +54,7 @@ private:
     void searchFiles(int first, int count, Toward toward, bool wrapInShown);
     bool selectMatch(Toward toward, qsizetype from);
     void notFound(int passedOver);
+    void wentRound(Toward toward);
     bool searching() const { return m_search || m_findOnceListed; }
     void holdKeys(bool hold);
     void giveUpSearch();
@@ -74,4 +76,6 @@ private:
     QFutureWatcher<store::FileSearch> *m_search = nullptr;
     std::shared_ptr<std::atomic<bool>> m_cancelSearch;
     std::optional<Toward> m_findOnceListed;
+    // Heard, never shown: the search went round past the last day file toward its way.
+    shell::Notice *m_roundNotice;
 };

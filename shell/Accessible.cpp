@@ -4,10 +4,12 @@
 #include "TextBox.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QWidget>
 
 namespace shell {
 
@@ -64,6 +66,28 @@ public:
     }
 };
 
+class NoticeInterface : public QAccessibleObject
+{
+public:
+    explicit NoticeInterface(Notice *notice)
+        : QAccessibleObject(notice)
+    {}
+
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(object()->parent());
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<const Notice *>(object())->text() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+};
+
 QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
 {
     if (className == QLatin1String("shell::PushLabel"))
@@ -75,6 +99,8 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
     if (className == QLatin1String("shell::TextBox")
         && !static_cast<QWidget *>(object)->isEnabled())
         return new StaticTextBoxInterface(static_cast<TextBox *>(object));
+    if (className == QLatin1String("shell::Notice"))
+        return new NoticeInterface(static_cast<Notice *>(object));
     return nullptr;
 }
 
@@ -161,6 +187,24 @@ void installAccessibility()
         return true;
     }();
     Q_UNUSED(installed)
+}
+
+} // namespace shell
+
+namespace shell {
+
+Notice::Notice(QWidget *window, const QString &name)
+    : QObject(window)
+{
+    setObjectName(name);
+}
+
+void Notice::say(const QString &text)
+{
+    m_text = text;
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    emit said(text);
 }
 
 } // namespace shell

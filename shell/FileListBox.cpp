@@ -2,11 +2,16 @@
 
 #include "store/Worker.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QStringListModel>
+#include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -16,6 +21,58 @@
 namespace shell {
 
 namespace {
+
+// Whether the keys were used after the pointer was last pressed, in any window of the program.
+class InputWatch : public QObject
+{
+public:
+    static InputWatch *instance()
+    {
+        static QPointer<InputWatch> watch;
+        if (!watch) {
+            watch = new InputWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return watch;
+    }
+    static bool keysLast() { return instance()->m_keysLast; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        // A key that starts a shortcut comes as this alone.
+        case QEvent::ShortcutOverride:
+        // The key that opened the screen is let go once the screen is there, whatever the watch
+        // saw before it.
+        case QEvent::KeyRelease:
+            setKeysLast(true);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            setKeysLast(false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    void setKeysLast(bool keys)
+    {
+        if (m_keysLast == keys)
+            return;
+        m_keysLast = keys;
+        if (auto *list = qobject_cast<FileListBox *>(QApplication::focusWidget()))
+            list->viewport()->update();
+    }
+
+    bool m_keysLast = false;
+};
 
 // A name is one line of text on the list's colours. The style's own drawing of a row costs more
 // than the kernel's listing of ten years of day files takes for all of them.
@@ -38,6 +95,15 @@ public:
         painter->drawText(option.rect.adjusted(margin, 0, 0, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           index.data().toString());
+        const auto *list = qobject_cast<const FileListBox *>(option.widget);
+        if (!(option.state & QStyle::State_HasFocus) || !list || !list->showsKeyboardPlace())
+            return;
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor
+            = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        list->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, list);
     }
 };
 
@@ -75,6 +141,7 @@ FileListBox::FileListBox(QWidget *parent,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setModel(m_model);
     setItemDelegate(new NameDelegate(this));
+    InputWatch::instance();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!FileName().isEmpty())
             m_onClick();
@@ -156,6 +223,11 @@ QStringList FileListBox::names() const
     return m_model->stringList();
 }
 
+bool FileListBox::showsKeyboardPlace() const
+{
+    return hasFocus() && InputWatch::keysLast();
+}
+
 void FileListBox::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);
@@ -164,6 +236,74 @@ void FileListBox::focusInEvent(QFocusEvent *event)
     const QModelIndex current = currentIndex();
     if (current.isValid() && !selectionModel()->isSelected(current))
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    viewport()->update();
+    // Qt tells a screen reader that the list took the focus, never which name in it is current
+    // (a find's match, selected while the find box had the focus): told after, it reads that too.
+    if (currentIndex().isValid())
+        QMetaObject::invokeMethod(
+            this, [this] { announceCurrent(); }, Qt::QueuedConnection);
+}
+
+void FileListBox::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void FileListBox::announceCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current.row());
+    QAccessible::updateAccessibility(&focus);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent *event)
+{
+    const QScopedValueRollback<bool> byKey(m_movedByKey, true);
+    QListView::keyPressEvent(event);
+}
+
+void FileListBox::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    // With no name current the keys are in the list as a whole.
+    if (!showsKeyboardPlace() || currentIndex().isValid())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+}
+
+void FileListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Brings the name into view first.
+    QListView::currentChanged(current, previous);
+    if (!m_movedByKey)
+        return;
+    if (const std::optional<QRect> shown = clippedName(current)) {
+        QToolTip::showText(viewport()->mapToGlobal(shown->topLeft()),
+                           current.data().toString(),
+                           viewport(),
+                           *shown);
+    } else {
+        QToolTip::hideText();
+    }
+}
+
+std::optional<QRect> FileListBox::clippedName(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return std::nullopt;
+    const QRect shown = visualRect(index).intersected(viewport()->rect());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = shown;
+    if (itemDelegateForIndex(index)->sizeHint(option, index).width() <= shown.width())
+        return std::nullopt;
+    return shown;
 }
 
 QModelIndex FileListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
@@ -236,13 +376,8 @@ bool FileListBox::viewportEvent(QEvent *event)
         return QListView::viewportEvent(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     const QModelIndex index = indexAt(help->pos());
-    const QRect shown = visualRect(index).intersected(viewport()->rect());
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = shown;
-    if (index.isValid()
-        && itemDelegateForIndex(index)->sizeHint(option, index).width() > shown.width()) {
-        QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), shown);
+    if (const std::optional<QRect> shown = clippedName(index)) {
+        QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), *shown);
     } else {
         QToolTip::hideText();
         event->ignore();

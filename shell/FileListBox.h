@@ -22,7 +22,12 @@ namespace shell {
 // as soon as they are in. Until then the list is empty: a folder that never answers leaves it so,
 // and the screen goes on answering.
 // Once a name is selected, only another name takes its place; a click on the selected name
-// counts as a click on the list again. Names the list is too narrow for show whole as tool tips.
+// counts as a click on the list again. Names the list is too narrow for show whole as tool tips,
+// at the pointer and at the name the keys move to.
+//
+// Where the keys are shows only while the list has the focus and the keys were used last (as on
+// Windows, whose lists hide it from the pointer's user): the style's focus frame on the current
+// name, or an outline of the list while no name is current.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -55,6 +60,8 @@ public:
     void fill();
     // The names are shown, or their listing failed and went to the failure handler.
     bool isFilled() const { return m_filled; }
+    // The list shows the keyboard's place.
+    bool showsKeyboardPlace() const;
 
 signals:
     // The names are shown.
@@ -62,6 +69,10 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
@@ -72,6 +83,9 @@ protected:
 
 private:
     void showRead();
+    // The part of the name's row in view, when the name does not fit it.
+    std::optional<QRect> clippedName(const QModelIndex &index) const;
+    void announceCurrent();
 
     QStringListModel *m_model;
     QString m_path;
@@ -84,6 +98,7 @@ private:
     std::optional<store::Listing> m_read;
     QPersistentModelIndex m_pressedSelected;
     bool m_secondPress = false;
+    bool m_movedByKey = false;
 };
 
 } // namespace shell

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "shell/Accessible.h"
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
 #include "shell/TextBox.h"
@@ -8,9 +9,12 @@
 
 #include "store/Worker.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -89,6 +93,9 @@ private slots:
     void keysOpenTheFindBox_data();
     void keysOpenTheFindBox();
     void f3WalksTowardOlderDaysAndShiftF3Back();
+    void goingRoundInTheShownDayIsHeard();
+    void matchShowsInTheViewersMiddle_data();
+    void matchShowsInTheViewersMiddle();
     void noMatchSaysSoAndLeavesTheReaderAsItWas_data();
     void noMatchSaysSoAndLeavesTheReaderAsItWas();
     void whileSearchingOnlyEscapeCounts();
@@ -145,24 +152,50 @@ void tst_find::f3WalksTowardOlderDaysAndShiftF3Back()
         = openReader(program, {"Ёлка у дома", "Москва", "Купили ёлку.\r\nЁЛКА большая."});
     QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
     const QByteArray before = program.snapshot();
+    auto *notice = reader.screen->findChild<Notice *>(QStringLiteral("roundNotice"));
+    QVERIFY(notice);
+    QSignalSpy said(notice, &Notice::said);
 
     box.answer = QStringLiteral("елк");
     QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
     QTRY_COMPARE(reader.found(), QStringLiteral("003. 03.04.2012 7 ёлк"));
     QCOMPARE(reader.viewer->Text(), QStringLiteral("Купили ёлку.\r\nЁЛКА большая."));
+    QCOMPARE(said.size(), 0);
 
-    const QStringList older
-        = {"003. 03.04.2012 14 ЁЛК", "001. 01.04.2012 0 Ёлк", "003. 03.04.2012 7 ёлк"};
-    for (const QString &next : older) {
+    // Each step: the match, and whether it went round past the last day file on its way.
+    const QString pastOldest
+        = QStringLiteral("Поиск дошёл до самого старого дня и продолжен с самого нового.");
+    const QString pastNewest
+        = QStringLiteral("Поиск дошёл до самого нового дня и продолжен с самого старого.");
+    const QList<std::pair<QString, QString>> older = {{"003. 03.04.2012 14 ЁЛК", ""},
+                                                      {"001. 01.04.2012 0 Ёлк", ""},
+                                                      {"003. 03.04.2012 7 ёлк", pastOldest}};
+    for (const auto &[next, round] : older) {
+        said.clear();
         QTest::keyClick(reader.viewer, Qt::Key_F3);
         QTRY_COMPARE(reader.found(), next);
+        QCOMPARE(said.size(), round.isEmpty() ? 0 : 1);
+        if (!round.isEmpty())
+            QCOMPARE(said.first().first().toString(), round);
     }
-    const QStringList newer
-        = {"001. 01.04.2012 0 Ёлк", "003. 03.04.2012 14 ЁЛК", "003. 03.04.2012 7 ёлк"};
-    for (const QString &next : newer) {
+    const QList<std::pair<QString, QString>> newer = {{"001. 01.04.2012 0 Ёлк", pastNewest},
+                                                      {"003. 03.04.2012 14 ЁЛК", ""},
+                                                      {"003. 03.04.2012 7 ёлк", ""}};
+    for (const auto &[next, round] : newer) {
+        said.clear();
         QTest::keyClick(reader.list, Qt::Key_F3, Qt::ShiftModifier);
         QTRY_COMPARE(reader.found(), next);
+        QCOMPARE(said.size(), round.isEmpty() ? 0 : 1);
+        if (!round.isEmpty())
+            QCOMPARE(said.first().first().toString(), round);
     }
+    // Heard as a notification of the reader's window.
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(notice);
+    QVERIFY(heard);
+    QCOMPARE(heard->role(), QAccessible::Notification);
+    QCOMPARE(heard->text(QAccessible::Name), pastNewest);
+    QVERIFY(heard->parent());
+    QCOMPARE(heard->parent()->object(), reader.screen);
 
     // The box holds the last text searched; "Отмена" searches nothing.
     box.answer.reset();
@@ -174,6 +207,66 @@ void tst_find::f3WalksTowardOlderDaysAndShiftF3Back()
     // Only read: nothing written, no lock left or taken.
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(program.snapshot(), before);
+}
+
+// The only other match is earlier in the day shown: found last, after every other day file.
+void tst_find::goingRoundInTheShownDayIsHeard()
+{
+    ProgramFixture program;
+    FindBoxRecorder box;
+    const Reader reader = openReader(program, {"Москва", "Тверь и Тверь"});
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+    auto *notice = reader.screen->findChild<Notice *>(QStringLiteral("roundNotice"));
+    QVERIFY(notice);
+    QSignalSpy said(notice, &Notice::said);
+
+    box.answer = QStringLiteral("тверь");
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(reader.found(), QStringLiteral("002. 02.04.2012 0 Тверь"));
+    QTest::keyClick(reader.list, Qt::Key_F3);
+    QTRY_COMPARE(reader.found(), QStringLiteral("002. 02.04.2012 8 Тверь"));
+    QCOMPARE(said.size(), 0);
+    QTest::keyClick(reader.list, Qt::Key_F3);
+    QTRY_COMPARE(reader.found(), QStringLiteral("002. 02.04.2012 0 Тверь"));
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().first().toString(),
+             QStringLiteral("Поиск дошёл до самого старого дня и продолжен с самого нового."));
+    QVERIFY(program.messages.isEmpty());
+}
+
+void tst_find::matchShowsInTheViewersMiddle_data()
+{
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("Ctrl+F") << false;
+    QTest::newRow("Shift+F3, from the viewer's top") << true;
+}
+
+// Not on the last line in view, where the edit icon and the hint lie over it.
+void tst_find::matchShowsInTheViewersMiddle()
+{
+    QFETCH(bool, newer);
+    ProgramFixture program;
+    FindBoxRecorder box;
+    QStringList lines;
+    for (int line = 1; line <= 150; ++line)
+        lines << (line == 75 ? QStringLiteral("Тверь") : QStringLiteral("строка %1").arg(line));
+    const Reader reader = openReader(program, {lines.join(QStringLiteral("\r\n"))});
+    QVERIFY(QTest::qWaitForWindowExposed(reader.screen));
+
+    box.answer = QStringLiteral("тверь");
+    QTest::keyClick(reader.list, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(
+        reader.found(),
+        QStringLiteral("001. 01.04.2012 %1 Тверь").arg(lines.mid(0, 74).join("\r\n").size() + 2));
+    if (newer) {
+        reader.viewer->verticalScrollBar()->setValue(0);
+        QTest::keyClick(reader.viewer, Qt::Key_F3, Qt::ShiftModifier);
+        QTRY_COMPARE(reader.viewer->verticalScrollBar()->value() > 0, true);
+    }
+    const int height = reader.viewer->viewport()->height();
+    const int at = reader.viewer->cursorRect().center().y();
+    QVERIFY2(at > height / 3 && at < height * 2 / 3,
+             qPrintable(QStringLiteral("at %1 of %2").arg(at).arg(height)));
 }
 
 void tst_find::noMatchSaysSoAndLeavesTheReaderAsItWas_data()

@@ -1,12 +1,17 @@
 #include "ProgramFixture.h"
 
+#include "shell/Accessible.h"
+#include "shell/FileListBox.h"
 #include "shell/TextBox.h"
 
 #include <QAccessible>
+#include <QAccessibleBridge>
+#include <QAccessibleBridgePlugin>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QtPlugin>
 
 using namespace shell;
 
@@ -21,20 +26,72 @@ QString description(QWidget *widget)
     return iface ? iface->text(QAccessible::Description) : QStringLiteral("(no interface)");
 }
 
+// The focus events a screen reader is sent, as "control: name" of what took the focus.
+QStringList focused;
+
+// Stands in for the platform's bridge, as the password's test does: what the program's own handler
+// passes on reaches it.
+class BridgeStandIn : public QAccessibleBridge
+{
+public:
+    void setRootObject(QAccessibleInterface *) override {}
+
+    void notifyAccessibilityUpdate(QAccessibleEvent *event) override
+    {
+        const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+        QAccessible::installUpdateHandler(handler);
+        if (handler) {
+            handler(event);
+            return;
+        }
+        if (event->type() != QAccessible::Focus)
+            return;
+        QAccessibleInterface *iface = event->accessibleInterface();
+        focused << event->object()->objectName() + QStringLiteral(": ")
+                       + (iface ? iface->text(QAccessible::Name) : QString());
+    }
+};
+
+// Qt keeps its bridges to the end without deleting them; held here, the stand-in is no leak.
+QAccessibleBridge *standIn = nullptr;
+
 } // namespace
+
+class BridgeStandInPlugin : public QAccessibleBridgePlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "tst_passwordaccess.json")
+
+public:
+    QAccessibleBridge *create(const QString &) override
+    {
+        standIn = new BridgeStandIn;
+        return standIn;
+    }
+};
+
+Q_IMPORT_PLUGIN(BridgeStandInPlugin)
 
 class tst_heard : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
 
     void eachScreenDescribesItselfOnce_data();
     void eachScreenDescribesItselfOnce();
     void savingTheNotepadIsHeard_data();
     void savingTheNotepadIsHeard();
+    void listTakingTheFocusNamesItsDay_data();
+    void listTakingTheFocusNamesItsDay();
 };
+
+void tst_heard::initTestCase()
+{
+    installAccessibility();
+}
 
 void tst_heard::cleanup()
 {
@@ -159,6 +216,40 @@ void tst_heard::savingTheNotepadIsHeard()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Блокнот сохранён."));
     QVERIFY(iface->parent());
     QCOMPARE(iface->parent()->object(), screen);
+}
+
+void tst_heard::listTakingTheFocusNamesItsDay_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("a day selected meanwhile")
+        << 1 << QStringList{"File1: Файлы по датам", "File1: 002. 02.04.2012"};
+    QTest::newRow("nothing selected") << -1 << QStringList{"File1: Файлы по датам"};
+}
+
+// A find's match may be selected while the find box still has the focus, and the list takes it
+// back after: the day is named after the list, as when the keys move to it.
+void tst_heard::listTakingTheFocusNamesItsDay()
+{
+    QFETCH(int, selected);
+    QFETCH(QStringList, said);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "a\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 02.04.2012"), "b\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowActive(reader));
+    auto *list = control<FileListBox>(reader, QStringLiteral("File1"));
+    auto *viewer = control<TextBox>(reader, QStringLiteral("Text1"));
+    viewer->setFocus(Qt::OtherFocusReason);
+    list->setListIndex(selected);
+    QCoreApplication::processEvents();
+
+    focused.clear();
+    list->setFocus(Qt::ActiveWindowFocusReason);
+    QTRY_COMPARE(focused, said);
+    QTest::qWait(20);
+    QCOMPARE(focused, said);
 }
 
 QTEST_MAIN(tst_heard)

@@ -9,6 +9,7 @@
 #include "store/Worker.h"
 #include "wording/Messages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,6 +81,9 @@ private slots:
     void selectionStaysOnceMade();
     void clickOnTheSelectedNameReadsItAgain();
     void cutNamesShowWholeAsToolTips();
+    void keysReachingACutNameGetItWhole();
+    void keyboardPlaceShowsOnlyWhileTheKeysAreInTheList_data();
+    void keyboardPlaceShowsOnlyWhileTheKeysAreInTheList();
     void listOpensOnTheNewestDays();
     void failedReadEndsTheProgram_data();
     void failedReadEndsTheProgram();
@@ -357,6 +361,90 @@ void tst_readnote::cutNamesShowWholeAsToolTips()
     QCOMPARE(toolTipAt(30), QString()); // "readme" is whole
     QCOMPARE(toolTipAt(29), QStringLiteral("030. 23.10.2012"));
     ProgramFixture::flushClosedScreens();
+}
+
+// From day 1000 on the scroll bar leaves too little room for a day file's name.
+void tst_readnote::keysReachingACutNameGetItWhole()
+{
+    ProgramFixture program;
+    for (int day = 980; day <= 1010; ++day)
+        program.writeFile(
+            QStringLiteral("date/notes/archive/") + store::dayFileName(day, "26.09.2023"), "a\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/readme"), "a\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowActive(reader));
+    QListView *list = fileList(reader);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QVERIFY(list->verticalScrollBar()->isVisible());
+
+    const auto toolTip = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(selectedName(list), QStringLiteral("readme"));
+    QCOMPARE(toolTip(), QString());
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(selectedName(list), QStringLiteral("1010. 26.09.2023"));
+    QCOMPARE(toolTip(), QStringLiteral("1010. 26.09.2023"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE(toolTip(), QString());
+    // A click shows no tip of its own: the pointer's own waits for the pointer to rest.
+    clickRow(list, list->model()->rowCount() - 3);
+    QTest::qWait(50);
+    QCOMPARE(toolTip(), QString());
+
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(table && table->tableInterface());
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(list->model()->rowCount() - 2, 0);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("1010. 26.09.2023"));
+    QToolTip::hideText();
+}
+
+void tst_readnote::keyboardPlaceShowsOnlyWhileTheKeysAreInTheList_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("opened, the pointer pressed last") << "pointer" << false;
+    QTest::newRow("opened, a key pressed since") << "key" << true;
+    QTest::newRow("a day chosen by the keys") << "down" << true;
+    QTest::newRow("a day clicked") << "click" << false;
+    QTest::newRow("a day chosen by the keys, then the viewer") << "down, tab" << false;
+}
+
+// Where the keys are shows only while they are in the list: a picture of the list as it stands
+// against one with the keys in the viewer.
+void tst_readnote::keyboardPlaceShowsOnlyWhileTheKeysAreInTheList()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, shown);
+    ProgramFixture program;
+    for (int day = 1; day <= 3; ++day)
+        program.writeFile(
+            QStringLiteral("date/notes/archive/") + store::dayFileName(day, "23.10.2012"), "a\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowActive(reader));
+    QListView *list = fileList(reader);
+    QCOMPARE(QApplication::focusWidget(), list);
+    auto *frame = control<QWidget>(reader, QStringLiteral("Frame1"));
+    QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    if (how == "key") {
+        QTest::keyClick(list, Qt::Key_Shift);
+    } else if (how.startsWith("down")) {
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(selectedName(list), QStringLiteral("001. 23.10.2012"));
+        if (how.endsWith("tab"))
+            QTest::keyClick(list, Qt::Key_Tab);
+    } else if (how == "click") {
+        clickRow(list, 1);
+        QCOMPARE(selectedName(list), QStringLiteral("002. 23.10.2012"));
+    }
+    const QImage asItStands = list->grab().toImage();
+    auto *viewer = control<QWidget>(reader, QStringLiteral("Text1"));
+    viewer->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), viewer);
+    const QImage keysInTheViewer = list->grab().toImage();
+    QCOMPARE(asItStands != keysInTheViewer, shown);
 }
 
 void tst_readnote::listOpensOnTheNewestDays()

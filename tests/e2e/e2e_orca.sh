@@ -3,7 +3,9 @@
 # accessibility bus of the test's own, its speech written to its debug log instead of spoken. It
 # names each window by its title, the labels as buttons and the boxes by their names; it reads the
 # greeting, the after-save text and the editor's warning as their screens appear, and hears the
-# notepad saved; the clock says nothing; and no character of the typed password is ever spoken.
+# notepad saved; it names the day file a find's match lies in, and says once when the find went
+# round past the oldest day; the clock says nothing; and no character of the typed password is
+# ever spoken.
 set -euo pipefail
 if [ -z "${E2E_OWN_SESSION_BUS:-}" ]; then
     command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed" >&2; exit 77; }
@@ -184,6 +186,20 @@ key Return
 
 e2e_screen readnote
 heard "${screen_title[readnote]}"
+# The match is selected while the find box still has the focus; the list takes it back after.
+key ctrl+f
+wait_for 10 "the find box" e2e_box_shown
+heard "Lumidary диалог"
+xdotool type --clearmodifiers --delay 100 -- "old"
+key Return
+e2e_screen readnote
+heard "Файлы по датам"
+heard "001. 01.02.2020"
+# The only other match is the one shown: found again after every other day file.
+key F3
+heard "Поиск дошёл до самого старого дня и продолжен с самого нового."
+rounds=$(speech | grep -c -F -- "Поиск дошёл до" || true)
+[ "$rounds" -eq 1 ] || e2e_fail "Orca said $rounds times that the find went round, not once"
 key Tab Tab Tab
 heard "Добавить запись"
 key Down
