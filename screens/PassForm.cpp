@@ -51,6 +51,12 @@ QString noPasswordText(const store::PasswordHash &setting, bool emptyPassword = 
     return why + QStringLiteral("\nЗадайте пароль командой\n%1").arg(command);
 }
 
+// The screens the gate leads to; any other target has nowhere to go.
+bool isDiaryScreen(const QString &target)
+{
+    return target == QLatin1String("readnote") || target == QLatin1String("addnote");
+}
+
 } // namespace
 
 PassForm::PassForm(Shell &shell)
@@ -123,7 +129,7 @@ void PassForm::Label1_Click(int index)
             }));
         // The hash takes the time of building the target several times over: the target is
         // built meanwhile, unseen, and shown complete once the password proves right.
-        if (target == QLatin1String("readnote") || target == QLatin1String("addnote")) {
+        if (isDiaryScreen(target)) {
             if (Screen *prepared = shell().Prepare(target))
                 prepared->finishLoad();
         }
@@ -137,7 +143,7 @@ void PassForm::Label1_Click(int index)
 
 void PassForm::checked(const store::PasswordCheck &check, const QString &target)
 {
-    if (!check.opens && (target == QLatin1String("readnote") || target == QLatin1String("addnote")))
+    if (!check.opens && isDiaryScreen(target))
         shell().Close(target);
     if (check.setting.status != store::PasswordHash::Ok) {
         platform::MsgBox(noPasswordText(check.setting), platform::MsgIcon::Critical);
