@@ -7,11 +7,14 @@
 #include "shell/Shell.h"
 #include "store/Password.h"
 #include "store/Settings.h"
+#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <memory>
 
 using namespace shell;
 
@@ -46,6 +49,12 @@ QString noPasswordText(const store::PasswordHash &setting, bool emptyPassword = 
     const QString command
         = QDir::toNativeSeparators(platform::AppPath() + QStringLiteral("/lumidary-passwd"));
     return why + QStringLiteral("\nЗадайте пароль командой\n%1").arg(command);
+}
+
+// The screens the gate leads to; any other target has nowhere to go.
+bool isDiaryScreen(const QString &target)
+{
+    return target == QLatin1String("readnote") || target == QLatin1String("addnote");
 }
 
 } // namespace
@@ -97,31 +106,58 @@ void PassForm::setDestination(const QString &screen)
 
 void PassForm::Label1_Click(int index)
 {
+    if (m_check)
+        return;
     switch (index) {
     case 0: {
-        // Read at the click, not at load: the gate costs nothing until it is used.
-        const store::PasswordHash setting
-            = store::readPasswordHash(store::settingsFile(platform::AppPath()));
-        if (setting.status != store::PasswordHash::Ok) {
-            platform::MsgBox(noPasswordText(setting), platform::MsgIcon::Critical);
-            return;
-        }
-        if (!store::verifyPassword(setting.hash, Text1->text())) {
-            // A wrong password is met with silence; a password no one can type is not.
-            if (store::isEmptyPasswordHash(setting.hash))
-                platform::MsgBox(noPasswordText(setting, true), platform::MsgIcon::Critical);
-            return;
-        }
         const QString target = tag(Text1);
-        if (target == QLatin1String("readnote"))
-            goTo(ScreenName::readnote);
-        else if (target == QLatin1String("addnote"))
-            goTo(ScreenName::addnote);
-        // Anywhere else there is nowhere to go, and closing would end the program.
+        // The only copy of the typed bytes, wiped by the check once it is done.
+        auto typed = std::make_shared<QByteArray>(Text1->text().toUtf8());
+        m_check = new QFutureWatcher<store::PasswordCheck>(this);
+        connect(m_check, &QFutureWatcherBase::finished, this, [this, target] {
+            const store::PasswordCheck check = m_check->result();
+            m_check->deleteLater();
+            m_check = nullptr;
+            // What the check found is shown as an action of its own: a message box holds back
+            // presses as any other does.
+            act([this, check, target] { checked(check, target); });
+        });
+        // Read at the click, not at load: the gate costs nothing until it is used.
+        m_check->setFuture(store::startReading<store::PasswordCheck>(
+            [settings = store::settingsFile(platform::AppPath()), typed] {
+                return store::checkPassword(settings, *typed);
+            }));
+        // The hash takes the time of building the target several times over: the target is
+        // built meanwhile, unseen, and shown complete once the password proves right.
+        if (isDiaryScreen(target)) {
+            if (Screen *prepared = shell().Prepare(target))
+                prepared->finishLoad();
+        }
         break;
     }
     case 1:
         goTo(ScreenName::Form1);
         break;
     }
+}
+
+void PassForm::checked(const store::PasswordCheck &check, const QString &target)
+{
+    if (!check.opens && isDiaryScreen(target))
+        shell().Close(target);
+    if (check.setting.status != store::PasswordHash::Ok) {
+        platform::MsgBox(noPasswordText(check.setting), platform::MsgIcon::Critical);
+        return;
+    }
+    if (!check.opens) {
+        // A wrong password is met with silence; a password no one can type is not.
+        if (check.emptyPassword)
+            platform::MsgBox(noPasswordText(check.setting, true), platform::MsgIcon::Critical);
+        return;
+    }
+    if (target == QLatin1String("readnote"))
+        goTo(ScreenName::readnote);
+    else if (target == QLatin1String("addnote"))
+        goTo(ScreenName::addnote);
+    // Anywhere else there is nowhere to go, and closing would end the program.
 }

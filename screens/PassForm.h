@@ -1,6 +1,9 @@
 #pragma once
 
 #include "shell/Screen.h"
+#include "store/Password.h"
+
+#include <QFutureWatcher>
 
 class QLabel;
 class QLineEdit;
@@ -24,10 +27,14 @@ public:
 
 private:
     void Label1_Click(int index);
+    void checked(const store::PasswordCheck &check, const QString &target);
     // The keyboard's way through the screen and the names a screen reader gives its controls.
     void setUpAccess();
 
     QLabel *Label2;
     QLineEdit *Text1;
     shell::MenuLabels *Label1;
+    // The password being checked on a worker thread: this screen's action until it is done,
+    // so presses meanwhile start nothing.
+    QFutureWatcher<store::PasswordCheck> *m_check = nullptr;
 };

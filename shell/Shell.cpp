@@ -69,8 +69,24 @@ Screen *Shell::Load(const QString &name)
     return created;
 }
 
+Screen *Shell::Prepare(const QString &name)
+{
+    if (m_ended || screen(name))
+        return screen(name);
+    m_unseen = name;
+    m_unseenFailure.clear();
+    return Load(name);
+}
+
 Screen *Shell::Show(const QString &name)
 {
+    if (name == m_unseen) {
+        m_unseen.clear();
+        if (!m_unseenFailure.isEmpty()) {
+            Fail(std::exchange(m_unseenFailure, QString()));
+            return nullptr;
+        }
+    }
     Screen *shown = Load(name);
     if (!shown || !m_loaded.contains(name))
         return shown;
@@ -82,6 +98,10 @@ Screen *Shell::Show(const QString &name)
 
 void Shell::Close(const QString &name)
 {
+    if (name == m_unseen) {
+        m_unseen.clear();
+        m_unseenFailure.clear();
+    }
     const QPointer<Screen> closing = m_loaded.take(name);
     if (!closing)
         return;
@@ -108,6 +128,11 @@ void Shell::Fail(const QString &message)
 {
     if (m_ended)
         return;
+    if (!m_unseen.isEmpty()) {
+        if (m_unseenFailure.isEmpty())
+            m_unseenFailure = message;
+        return;
+    }
     // Often from work no action started (a load's, after its first frame): nothing starts under
     // the report either, since the program ends after it.
     const QScopedValueRollback<bool> acting(m_acting, true);

@@ -24,6 +24,10 @@ public:
     Screen *Show(const QString &name);
     // Loads the screen without making it visible.
     Screen *Load(const QString &name);
+    // Loads the screen unseen, ahead of a Show() that may never come. Until it is shown or
+    // closed, a failure reported meanwhile waits: Show() reports it (and the program ends), and
+    // closing the screen unseen drops it, so a screen the user never reached says nothing.
+    Screen *Prepare(const QString &name);
     // Unloads the screen. Its object lives on until control returns to the event loop, so a
     // handler that closes its own screen can run on to its end.
     void Close(const QString &name);
@@ -59,6 +63,8 @@ private:
     bool m_closing = false;
     bool m_closeHeld = false;
     QPointer<Screen> m_closeHeldBy;
+    QString m_unseen;
+    QString m_unseenFailure;
 };
 
 } // namespace shell

@@ -140,15 +140,36 @@ PasswordHash readPasswordHash(const QString &settingsPath)
     return result;
 }
 
+namespace {
+
+bool verifyBytes(const QByteArray &hash, const QByteArray &typed)
+{
+    return !typed.isEmpty() && isValidHash(hash)
+           && crypto_pwhash_str_verify(hash.constData(), typed.constData(), quint64(typed.size()))
+                  == 0;
+}
+
+} // namespace
+
 bool verifyPassword(const QByteArray &hash, const QString &typed)
 {
-    if (typed.isEmpty() || !isValidHash(hash))
-        return false;
     QByteArray bytes = typed.toUtf8();
-    const bool equal
-        = crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+    const bool equal = verifyBytes(hash, bytes);
     sodium_memzero(bytes.data(), size_t(bytes.size()));
     return equal;
+}
+
+PasswordCheck checkPassword(const QString &settingsPath, QByteArray &typed)
+{
+    PasswordCheck check;
+    check.setting = readPasswordHash(settingsPath);
+    if (check.setting.status == PasswordHash::Ok) {
+        check.opens = verifyBytes(check.setting.hash, typed);
+        check.emptyPassword = !check.opens && isEmptyPasswordHash(check.setting.hash);
+    }
+    // Wiped in place as long as the caller holds the only copy; a shared one would be copied here.
+    sodium_memzero(typed.data(), size_t(typed.size()));
+    return check;
 }
 
 bool isEmptyPasswordHash(const QByteArray &hash)

@@ -23,6 +23,20 @@ PasswordHash readPasswordHash(const QString &settingsPath);
 
 // True only when typed is the password the hash was made from, in full and case by case.
 bool verifyPassword(const QByteArray &hash, const QString &typed);
+
+// What the gate learns of a typed password: the setting, and whether the password opens it.
+struct PasswordCheck
+{
+    PasswordHash setting;
+    bool opens = false;
+    // The password does not open it and the hash was made from an empty password, which the
+    // password box can never send.
+    bool emptyPassword = false;
+};
+
+// Reads the settings file and checks typed (UTF-8) against its hash, then wipes typed. It pays
+// the hash's cost, a tenth of a second and 64 MiB as shipped: run it off the GUI thread.
+PasswordCheck checkPassword(const QString &settingsPath, QByteArray &typed);
 // The hash was made from an empty password, which the password box can never send.
 bool isEmptyPasswordHash(const QByteArray &hash);
 

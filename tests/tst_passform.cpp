@@ -4,15 +4,23 @@
 #include "shell/TextBox.h"
 #include "store/Password.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 #endif
 
@@ -47,7 +55,74 @@ QLineEdit *openGate(ProgramFixture &program, int menuItem)
     return box(program);
 }
 
+#ifdef Q_OS_UNIX
+// A check of the password that takes as long as the test wants: while held, libsodium's check
+// waits. It gives up after a while, so a gate that waits for it on its own thread still ends.
+namespace slowHash {
+
+std::mutex guard;
+std::condition_variable letGoNow;
+bool holding = false;
+int waiting = 0;
+int calls = 0;
+
+class Hold
+{
+public:
+    Hold()
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        holding = true;
+        calls = 0;
+    }
+    ~Hold() { letGo(); }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+    void letGo()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            holding = false;
+        }
+        letGoNow.notify_all();
+    }
+};
+
+int held()
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    return waiting;
+}
+
+int checks()
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    return calls;
+}
+
+} // namespace slowHash
+#endif
+
 } // namespace
+
+#ifdef Q_OS_UNIX
+// Takes the place of libsodium's for this test program.
+extern "C" int
+crypto_pwhash_str_verify(const char *str, const char *const passwd, unsigned long long passwdlen)
+{
+    using namespace slowHash;
+    {
+        std::unique_lock<std::mutex> lock(guard);
+        ++calls;
+        ++waiting;
+        letGoNow.wait_for(lock, std::chrono::seconds(5), [] { return !holding; });
+        --waiting;
+    }
+    using Verify = int (*)(const char *, const char *, unsigned long long);
+    static const auto real = reinterpret_cast<Verify>(dlsym(RTLD_NEXT, "crypto_pwhash_str_verify"));
+    return real(str, passwd, passwdlen);
+}
+#endif
 
 Q_DECLARE_METATYPE(Setting)
 
@@ -70,6 +145,12 @@ private slots:
     void eachVisitStartsEmptyWithAFreshTarget();
     void missingOrBrokenSettingOpensNothingAndSaysWhy_data();
     void missingOrBrokenSettingOpensNothingAndSaysWhy();
+    void gateAnswersWhileThePasswordIsChecked();
+    void pressDuringTheCheckStartsNothing_data();
+    void pressDuringTheCheckStartsNothing();
+    void closeBoxDuringTheCheckEndsTheProgram();
+    void targetFailingUnseenSaysNothingOnAWrongPassword_data();
+    void targetFailingUnseenSaysNothingOnAWrongPassword();
 };
 
 void tst_passform::initTestCase()
@@ -294,6 +375,180 @@ void tst_passform::missingOrBrokenSettingOpensNothingAndSaysWhy()
              qUtf8Printable(text));
     QVERIFY2(text.contains(QStringLiteral("lumidary-passwd")), qUtf8Printable(text));
     QVERIFY(!text.contains(password));
+}
+
+namespace {
+
+// Counts the frames a widget paints.
+class Paints : public QObject
+{
+public:
+    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_passform::gateAnswersWhileThePasswordIsChecked()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("libsodium's check cannot be held here");
+#else
+    ProgramFixture program;
+    program.allowPassword(password);
+    QLineEdit *text1 = openGate(program, 1);
+    ProgramFixture::typeInto(text1, password);
+    QWidget *gate = program.screen(QStringLiteral("PassForm"));
+    QVERIFY(QTest::qWaitForWindowExposed(gate));
+    slowHash::Hold hold;
+    QTest::mouseClick(program.item(QStringLiteral("PassForm"), 0), Qt::LeftButton);
+    QTRY_COMPARE(slowHash::held(), 1);
+
+    // The event loop turns: the gate repaints and the clicked item follows the pointer.
+    Paints paints(gate);
+    gate->update();
+    QTRY_VERIFY(paints.count > 0);
+    QVERIFY(gate->isVisible());
+    QVERIFY(program.screen(QStringLiteral("readnote")));
+    QVERIFY(!program.screen(QStringLiteral("readnote"))->isVisible());
+
+    hold.letGo();
+    QTRY_COMPARE(program.loaded(), QStringList{"readnote"});
+    QVERIFY(program.screen(QStringLiteral("readnote"))->isVisible());
+    QVERIFY(program.messages.isEmpty());
+#endif
+}
+
+void tst_passform::pressDuringTheCheckStartsNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("how");
+    // The right password: a second press would open the target twice, or go back over it.
+    QTest::newRow("a click on proceed") << password << 0 << "click";
+    QTest::newRow("Enter on proceed") << password << 0 << "Enter";
+    QTest::newRow("a screen reader's press on proceed") << password << 0 << "press";
+    QTest::newRow("a click on back") << password << 1 << "click";
+    QTest::newRow("Enter on back") << password << 1 << "Enter";
+    // A wrong one: a second check would start.
+    QTest::newRow("wrong, a click on proceed") << QStringLiteral("ключ") << 0 << "click";
+}
+
+void tst_passform::pressDuringTheCheckStartsNothing()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("libsodium's check cannot be held here");
+#else
+    QFETCH(QString, typed);
+    QFETCH(int, item);
+    QFETCH(QString, how);
+    ProgramFixture program;
+    program.allowPassword(password);
+    QLineEdit *text1 = openGate(program, 0);
+    ProgramFixture::typeInto(text1, typed);
+    slowHash::Hold hold;
+    QTest::mouseClick(program.item(QStringLiteral("PassForm"), 0), Qt::LeftButton);
+    QTRY_COMPARE(slowHash::held(), 1);
+
+    QLabel *label = program.item(QStringLiteral("PassForm"), item);
+    QVERIFY(label);
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(label, Qt::LeftButton);
+    } else if (how == QLatin1String("Enter")) {
+        label->setFocus();
+        QTest::keyClick(label, Qt::Key_Return);
+    } else {
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(access && access->actionInterface());
+        access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(program.loaded().count(QStringLiteral("Form1")), 0);
+    QCOMPARE(slowHash::checks(), 1);
+
+    hold.letGo();
+    program.settle();
+    QCOMPARE(slowHash::checks(), typed == password ? 1 : 2); // the wrong one: also the empty one
+    QCOMPARE(program.loaded(),
+             typed == password ? QStringList{"addnote"} : QStringList{"PassForm"});
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.quits, 0);
+#endif
+}
+
+void tst_passform::closeBoxDuringTheCheckEndsTheProgram()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("libsodium's check cannot be held here");
+#else
+    ProgramFixture program;
+    program.allowPassword(password);
+    QLineEdit *text1 = openGate(program, 1);
+    ProgramFixture::typeInto(text1, password);
+    const QByteArray before = program.snapshot();
+    slowHash::Hold hold;
+    QTest::mouseClick(program.item(QStringLiteral("PassForm"), 0), Qt::LeftButton);
+    QTRY_COMPARE(slowHash::held(), 1);
+
+    // Nothing is being written: the close box ends the program at once, as it does on this
+    // screen at any other time.
+    const QPointer<QWidget> gate = program.screen(QStringLiteral("PassForm"));
+    QVERIFY(gate);
+    gate->close();
+    QCOMPARE(program.quits, 1);
+    QVERIFY(program.loaded().isEmpty());
+
+    hold.letGo();
+    program.settle();
+    ProgramFixture::flushClosedScreens();
+    QVERIFY(!gate);
+    QVERIFY(program.loaded().isEmpty());
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.quits, 1);
+    QCOMPARE(program.snapshot(), before);
+#endif
+}
+
+void tst_passform::targetFailingUnseenSaysNothingOnAWrongPassword_data()
+{
+    QTest::addColumn<int>("menuItem");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("add an entry") << 0 << "addnote";
+    QTest::newRow("read the diary") << 1 << "readnote";
+}
+
+// The target is built while the password is checked; a diary it cannot read is the diary's
+// news, and only the right password hears it.
+void tst_passform::targetFailingUnseenSaysNothingOnAWrongPassword()
+{
+    QFETCH(int, menuItem);
+    QFETCH(QString, target);
+    ProgramFixture program;
+    program.allowPassword(password);
+    QLineEdit *text1 = openGate(program, menuItem);
+    QVERIFY(QDir(program.archive()).removeRecursively());
+    program.writeFile(QStringLiteral("date/notes/archive"), "not a folder");
+
+    ProgramFixture::typeInto(text1, QStringLiteral("ключ"));
+    program.click(QStringLiteral("PassForm"), 0);
+    QCOMPARE(program.loaded(), QStringList{"PassForm"});
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(program.quits, 0);
+
+    text1->clear();
+    ProgramFixture::typeInto(text1, password);
+    program.click(QStringLiteral("PassForm"), 0);
+    QCOMPARE(program.messages.size(), 1);
+    QVERIFY2(program.messages.first().text.contains(QDir::toNativeSeparators(program.archive())),
+             qUtf8Printable(program.messages.first().text));
+    QCOMPARE(program.quits, 1);
 }
 
 QTEST_MAIN(tst_passform)
