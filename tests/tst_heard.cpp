@@ -38,8 +38,7 @@ private slots:
 
 void tst_heard::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_heard::eachScreenDescribesItselfOnce_data()
