@@ -72,6 +72,12 @@ QByteArray oneLineText(qsizetype size)
 
 enum class Lines { Many, One };
 
+// Days of 1 and of 10 MB, in milliseconds.
+void oneAndTenMB(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -633,14 +639,8 @@ void Reader_Select(benchmark::State &state, Lines lines)
     program.check(state);
 }
 
-BENCHMARK_CAPTURE(Reader_Select, DayFile, Lines::Many)
-    ->Arg(1)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Reader_Select, OneLine, Lines::One)
-    ->Arg(1)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reader_Select, DayFile, Lines::Many)->Apply(oneAndTenMB);
+BENCHMARK_CAPTURE(Reader_Select, OneLine, Lines::One)->Apply(oneAndTenMB);
 
 // A click on the edit icon until the editor has painted the text.
 void Editor_Open(benchmark::State &state, Lines lines)
@@ -674,11 +674,8 @@ void Editor_Open(benchmark::State &state, Lines lines)
     program.check(state);
 }
 
-BENCHMARK_CAPTURE(Editor_Open, DayFile, Lines::Many)
-    ->Arg(1)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Editor_Open, OneLine, Lines::One)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Editor_Open, DayFile, Lines::Many)->Apply(oneAndTenMB);
+BENCHMARK_CAPTURE(Editor_Open, OneLine, Lines::One)->Apply(oneAndTenMB);
 
 // The resident memory of the process now and at its peak since the peak was last set back, in
 // MiB (Linux: /proc/self/status); the peak is set back by writing 5 to /proc/self/clear_refs.
