@@ -163,10 +163,10 @@ void TextBox::setText(const QString &crLfText)
     // A text document pays for every block it holds, so only every 64th line break starts a
     // block and the others are line separators within one: a day file of ten megabytes then
     // shows in a tenth of the time. Text() reads both as line breaks, so the text is the same.
-    // A block that has grown long ends at the next line break, and a locked box splits a line
-    // longer than that; such a line would otherwise be laid out whole before any of it shows.
-    // The document takes the converted text a piece at a time, so that no whole second copy of
-    // a long day is made; a long text is converted alongside meanwhile.
+    // A block that has grown long ends at the next line break, and a line longer than that is
+    // split; such a line would otherwise be laid out whole before any of it shows. The document
+    // takes the converted text a piece at a time, so that no whole second copy of a long day is
+    // made; a long text is converted on another thread meanwhile.
     m_given.reset();
     std::optional<QTextCursor> end;
     const bool undo = document()->isUndoRedoEnabled();
