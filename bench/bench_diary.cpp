@@ -72,6 +72,12 @@ QByteArray oneLineText(qsizetype size)
 
 enum class Lines { Many, One };
 
+// Days of 1 and of 10 MB, in milliseconds.
+void oneAndTenMB(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -602,8 +608,9 @@ QPoint openReader(Program &program, QAbstractItemView **list)
     return (*list)->visualRect((*list)->model()->index(0, 0)).center();
 }
 
-// A click on the day file until the viewer has painted its text.
-void selectDayFile(benchmark::State &state, Lines lines)
+// A click on the day file until the viewer has painted its text: a day of many lines, and the same
+// day file as one line without a break.
+void Reader_Select(benchmark::State &state, Lines lines)
 {
     Program program(diaryWithDayOf(state.range(0) << 20, lines));
     for (auto _ : state) {
@@ -632,21 +639,11 @@ void selectDayFile(benchmark::State &state, Lines lines)
     program.check(state);
 }
 
-void Reader_SelectDayFile(benchmark::State &state)
-{
-    selectDayFile(state, Lines::Many);
-}
-BENCHMARK(Reader_SelectDayFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-
-// The same day file as one line without a break.
-void Reader_SelectOneLine(benchmark::State &state)
-{
-    selectDayFile(state, Lines::One);
-}
-BENCHMARK(Reader_SelectOneLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reader_Select, DayFile, Lines::Many)->Apply(oneAndTenMB);
+BENCHMARK_CAPTURE(Reader_Select, OneLine, Lines::One)->Apply(oneAndTenMB);
 
 // A click on the edit icon until the editor has painted the text.
-void openEditor(benchmark::State &state, Lines lines)
+void Editor_Open(benchmark::State &state, Lines lines)
 {
     Program program(diaryWithDayOf(state.range(0) << 20, lines));
     for (auto _ : state) {
@@ -677,17 +674,8 @@ void openEditor(benchmark::State &state, Lines lines)
     program.check(state);
 }
 
-void Editor_Open(benchmark::State &state)
-{
-    openEditor(state, Lines::Many);
-}
-BENCHMARK(Editor_Open)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-
-void Editor_OpenOneLine(benchmark::State &state)
-{
-    openEditor(state, Lines::One);
-}
-BENCHMARK(Editor_OpenOneLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Editor_Open, DayFile, Lines::Many)->Apply(oneAndTenMB);
+BENCHMARK_CAPTURE(Editor_Open, OneLine, Lines::One)->Apply(oneAndTenMB);
 
 // The resident memory of the process now and at its peak since the peak was last set back, in
 // MiB (Linux: /proc/self/status); the peak is set back by writing 5 to /proc/self/clear_refs.
@@ -804,7 +792,7 @@ BENCHMARK(Editor_TypeAtEndOneLine)->Arg(1)->Arg(10)->Iterations(10)->Unit(benchm
 // The add screen left alone for a second with a long text pasted into its entry box, the cursor
 // at its end: what the blinking cursor and the ticking clock cost the program meanwhile. The CPU
 // time of an iteration is the share of a core kept busy (100 ms = 10 %).
-void idleWithText(benchmark::State &state, Lines lines)
+void AddNote_Idle(benchmark::State &state, Lines lines)
 {
     const QString text = store::decode(lines == Lines::Many ? diaryText(state.range(0) << 20)
                                                             : oneLineText(state.range(0) << 20))
@@ -835,17 +823,14 @@ void idleWithText(benchmark::State &state, Lines lines)
     program.check(state);
 }
 
-void AddNote_IdleManyLines(benchmark::State &state)
-{
-    idleWithText(state, Lines::Many);
-}
-BENCHMARK(AddNote_IdleManyLines)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void AddNote_IdleOneLine(benchmark::State &state)
-{
-    idleWithText(state, Lines::One);
-}
-BENCHMARK(AddNote_IdleOneLine)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AddNote_Idle, ManyLines, Lines::Many)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AddNote_Idle, OneLine, Lines::One)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void AddNote_SaveInFront(benchmark::State &state)
 {

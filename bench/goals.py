@@ -91,10 +91,10 @@ both("add screen complete, 100,000 day files vs readdir", "AddNote_Settled/10000
      "Floor_Readdir/100000", 1.5, False)
 both("reader complete, 3,650 day files vs readdir", "Reader_Listed/3650", "Floor_Readdir/3650", 2,
      False)
-both("reader showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10",
+both("reader showing a 10 MB day file vs reading it", "Reader_Select/DayFile/10",
      "Floor_ReadDayFile/10", 2.5, True)
-both("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_ReadDayFile/10", 2.5,
-     True)
+both("editor with a 10 MB day file vs reading it", "Editor_Open/DayFile/10", "Floor_ReadDayFile/10",
+     2.5, True)
 both("saving an entry before 10 MB vs the raw write", "AddNote_SaveInFront/10",
      "Floor_RawWriteInFront/10", 1.3, True)
 both("search to the end, 3,650 files vs reading them", "Search_ToTheEnd/3650",
@@ -110,9 +110,9 @@ for size in (1, 10, 50):
         print(f"  {'memory of that save above its start, ' + str(size) + ' MB':<48} {peak:9.1f} MiB"
               f" = {peak / size:5.2f} x the file" + verdict(met, "<= 2 x the file, fresh"))
 for size in (1, 10):
-    both(f"reader showing a {size} MB line vs reading it", f"Reader_SelectOneLine/{size}",
+    both(f"reader showing a {size} MB line vs reading it", f"Reader_Select/OneLine/{size}",
          f"Floor_ReadOneLine/{size}", 3, size == 10)
-    both(f"editor with a {size} MB line vs reading it", f"Editor_OpenOneLine/{size}",
+    both(f"editor with a {size} MB line vs reading it", f"Editor_Open/OneLine/{size}",
          f"Floor_ReadOneLine/{size}", 3, size == 10)
     if not missing(f"a key at the end of a {size} MB line", f"Editor_TypeAtEndOneLine/{size}"):
         t = results[f"Editor_TypeAtEndOneLine/{size}"]
@@ -121,19 +121,21 @@ for size in (1, 10):
 print("Earlier goals:")
 above("reader complete, 3,650 vs 0 day files", "Reader_Listed/3650", "Reader_Listed/0", 3)
 above("add screen complete, 3,650 vs 0 day files", "AddNote_Settled/3650", "AddNote_Settled/0", 3)
-ratio("showing a 10 MB day file vs reading it", "Reader_SelectDayFile/10", "Floor_ReadDayFile/10", 3)
+ratio("showing a 10 MB day file vs reading it", "Reader_Select/DayFile/10", "Floor_ReadDayFile/10",
+      3)
 print("For the record:")
 ratio("reader's first frame, 3,650 vs 0 day files", "Reader_Load/3650", "Reader_Load/0")
 ratio("add screen's first frame, 3,650 vs 0 day files", "AddNote_Load/3650", "AddNote_Load/0")
 ratio("reader complete, 3,650 files vs listing them", "Reader_Listed/3650", "Floor_ListAndChoose/3650")
 ratio("reader complete, 100,000 vs 0 day files", "Reader_Listed/100000", "Reader_Listed/0")
 ratio("add screen complete, 100,000 vs 0 day files", "AddNote_Settled/100000", "AddNote_Settled/0")
-ratio("showing a 1 MB day file vs reading it", "Reader_SelectDayFile/1", "Floor_ReadDayFile/1")
-ratio("showing a 10 MB line vs 10 MB of lines", "Reader_SelectOneLine/10", "Reader_SelectDayFile/10")
-ratio("showing a 1 MB line vs 1 MB of lines", "Reader_SelectOneLine/1", "Reader_SelectDayFile/1")
-ratio("editor with a 1 MB day file vs reading it", "Editor_Open/1", "Floor_ReadDayFile/1")
-ratio("editor with a 10 MB day file vs reading it", "Editor_Open/10", "Floor_ReadDayFile/10")
-ratio("editor with a 1 MB line vs 1 MB of lines", "Editor_OpenOneLine/1", "Editor_Open/1")
+ratio("showing a 1 MB day file vs reading it", "Reader_Select/DayFile/1", "Floor_ReadDayFile/1")
+ratio("showing a 10 MB line vs 10 MB of lines", "Reader_Select/OneLine/10",
+      "Reader_Select/DayFile/10")
+ratio("showing a 1 MB line vs 1 MB of lines", "Reader_Select/OneLine/1", "Reader_Select/DayFile/1")
+ratio("editor with a 1 MB day file vs reading it", "Editor_Open/DayFile/1", "Floor_ReadDayFile/1")
+ratio("editor with a 10 MB day file vs reading it", "Editor_Open/DayFile/10", "Floor_ReadDayFile/10")
+ratio("editor with a 1 MB line vs 1 MB of lines", "Editor_Open/OneLine/1", "Editor_Open/DayFile/1")
 ratio("saving an entry before 10 MB vs the store", "AddNote_SaveInFront/10", "Floor_SaveEntryInFront/10")
 ratio("the store's save in front of 10 MB vs the raw write", "Floor_SaveEntryInFront/10",
       "Floor_RawWriteInFront/10")
@@ -143,5 +145,5 @@ ratio("F3 to its message, 3,650 files vs the search", "Reader_FindNothing/3650",
 ratio("F3 to its message, 36,500 vs 3,650 files", "Reader_FindNothing/36500", "Reader_FindNothing/3650")
 ratio("list in its order vs the listing, 36,500 files", "Floor_ListInOrder/36500",
       "Floor_ListAndChoose/36500")
-busy("entry box holding 1 MB of lines, left alone", "AddNote_IdleManyLines/1")
-busy("entry box holding a 1 MB line, left alone", "AddNote_IdleOneLine/1")
+busy("entry box holding 1 MB of lines, left alone", "AddNote_Idle/ManyLines/1")
+busy("entry box holding a 1 MB line, left alone", "AddNote_Idle/OneLine/1")

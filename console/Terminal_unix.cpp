@@ -2,6 +2,8 @@
 
 #include "LineReader.h"
 
+#include "store/Native_unix.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -59,12 +61,7 @@ bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, b
     // One byte at a time, so nothing of the password is left in a stdio buffer.
     const bool any = collectLine(
         [](char &c) {
-            for (;;) {
-                const ssize_t got = read(STDIN_FILENO, &c, 1);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                return got == 1;
-            }
+            return store::retryOnInterrupt([&c] { return read(STDIN_FILENO, &c, 1); }) == 1;
         },
         buffer,
         size,

@@ -1,6 +1,7 @@
 #include "TextBox.h"
 
 #include "Controls.h"
+#include "TextConversion.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -12,24 +13,13 @@
 #include <QTextOption>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace shell {
 
 namespace {
 
-// A text document lays out a block as a whole, however little of it is in view, and Qt's layout
-// of a line costs about half a microsecond a character: a block is kept to about this many.
-constexpr qsizetype blockCharacters = 16384;
-// A longer line is split into blocks of about this many, so that the block in view, or the one
-// typed in, is laid out in a millisecond or so.
-constexpr qsizetype lineBlockCharacters = 2048;
 // The property of a block's format that says the block goes on with the line of the block before
 // it. The document keeps a block's format through every edit and its undoing (a user state it
 // does not); a merged block keeps the first one's, and a block the user breaks off gets none.
@@ -43,221 +33,6 @@ bool goesOn(const QTextBlock &block)
 bool isBreak(QChar c)
 {
     return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
-// Where a long line may be split: after a space, else before a character that begins one of its
-// own. A block then never holds less than this.
-constexpr qsizetype shortestSplit = lineBlockCharacters - 512;
-
-qsizetype splitPoint(QStringView line, qsizetype from)
-{
-    const qsizetype limit = from + lineBlockCharacters;
-    for (qsizetype at = limit; at > from + shortestSplit; --at) {
-        if (line[at - 1] == u' ' || line[at - 1] == u'\t')
-            return at;
-    }
-    qsizetype at = limit;
-    while (at > limit - 32 && (line[at].isLowSurrogate() || line[at].isMark()))
-        --at;
-    return at;
-}
-
-// Whether a text holds a character the document reads as a break of its own: Text() would give
-// it back as CR LF, or not at all.
-bool holdsSeparators(QStringView text)
-{
-    bool found = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        found |= (u & 0xFFFE) == 0x2028 || (u & 0xFFFE) == 0xFDD0;
-    }
-    return found;
-}
-
-// Pieces handed from the thread that converts them to the one that puts them in the document.
-// The converter keeps only a few pieces ahead and fills the ones the document is done with again:
-// a few pieces then go round, in memory already touched and still in the cache, instead of the
-// whole text passing through fresh memory that each page of takes a fault to get.
-class Pieces
-{
-public:
-    // Paced: put() waits while the document is behind; only for a converter of its own thread.
-    explicit Pieces(bool paced)
-        : m_paced(paced)
-    {}
-
-    void put(QString &&piece)
-    {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_paced && m_pieces.size() >= mostAhead)
-                m_room.wait(lock, [this] { return m_pieces.size() <= fewestAhead; });
-            m_pieces.push_back(std::move(piece));
-        }
-        m_ready.notify_one();
-    }
-    // A piece to fill, of at least the given size.
-    QString room(qsizetype size)
-    {
-        QString piece;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_spare.empty())
-                return QString(size, Qt::Uninitialized);
-            piece = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
-        piece.resize(std::max(piece.size(), size));
-        return piece;
-    }
-    void finish()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_ready.notify_one();
-    }
-    // The next piece, or none when all have come.
-    std::optional<QString> next()
-    {
-        std::optional<QString> piece;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_ready.wait(lock, [this] { return !m_pieces.empty() || m_finished; });
-            if (m_pieces.empty())
-                return piece;
-            piece = std::move(m_pieces.front());
-            m_pieces.pop_front();
-            if (m_pieces.size() != fewestAhead)
-                return piece;
-        }
-        m_room.notify_one();
-        return piece;
-    }
-    // A piece the document has taken, to be filled again.
-    void giveBack(QString &&piece)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_spare.size() <= mostAhead)
-            m_spare.push_back(std::move(piece));
-    }
-
-private:
-    // The converter, woken, has the time the document takes for the fewest pieces ahead to
-    // catch up; waking it for each piece would leave the document waiting in turn.
-    static constexpr std::size_t mostAhead = 8;
-    static constexpr std::size_t fewestAhead = 4;
-    const bool m_paced;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::deque<QString> m_pieces;
-    std::vector<QString> m_spare;
-    bool m_finished = false;
-};
-
-// The document's text of a text: CR LF, lone CR and lone LF become one break each, every 64th
-// of them a block's end and the others line separators, and a locked box's long lines are split.
-// It comes in pieces, at least one, each ending with a block once it holds pieceCharacters.
-constexpr qsizetype pieceCharacters = 65536;
-
-struct Conversion
-{
-    // In the document, where the first and the last block that go on with a split line start,
-    // for each such line.
-    QList<std::pair<qsizetype, qsizetype>> splits;
-    bool asGiven = true; // Text() gives back the very text converted
-};
-
-Conversion convert(QStringView from, bool splitLines, bool firstLineAlone, Pieces &pieces)
-{
-    Conversion result;
-    QString piece = pieces.room(std::min(from.size(), pieceCharacters));
-    qsizetype used = 0;
-    qsizetype taken = 0; // characters handed on before the piece
-    const auto position = [&] { return taken + used; };
-    const auto put = [&](const QChar *data, qsizetype length) {
-        if (used + length > piece.size())
-            piece.resize(std::max(piece.size() * 2, used + length));
-        if (length > 0)
-            std::memcpy(
-                static_cast<void *>(piece.data() + used), data, size_t(length) * sizeof(QChar));
-        used += length;
-    };
-    const auto putChar = [&](QChar c) { put(&c, 1); };
-    const auto handOn = [&] {
-        piece.truncate(used);
-        pieces.put(std::move(piece));
-        taken += used;
-        used = 0;
-        // Room for the block that goes over pieceCharacters.
-        piece = pieces.room(2 * pieceCharacters);
-    };
-    // A piece ends with a block: the block the document lays out first, as soon as it has a
-    // piece, is then laid out once. Only the first piece may end with the first line instead:
-    // the box lays out what it is given first twice over, and the first block once more when
-    // the rest of it comes.
-    qsizetype blockStart = 0;
-    const auto endBlock = [&] {
-        putChar(u'\n');
-        blockStart = position();
-        if (used >= pieceCharacters || (firstLineAlone && taken == 0))
-            handOn();
-    };
-    // Looked for in what is copied, while it is in the cache, rather than in a pass of its own
-    // once the last piece has gone.
-    bool separators = false;
-    const auto copy = [&](qsizetype start, qsizetype length) {
-        separators = separators || holdsSeparators(from.sliced(start, length));
-        bool split = false;
-        while (splitLines && length > lineBlockCharacters) {
-            const qsizetype at = splitPoint(from, start);
-            put(from.data() + start, at - start);
-            endBlock();
-            if (!split)
-                result.splits.append({blockStart, blockStart});
-            result.splits.last().second = blockStart;
-            split = true;
-            length -= at - start;
-            start = at;
-        }
-        put(from.data() + start, length);
-    };
-    // A lone CR is a line break here too: left in, the document would read it and the LF of a
-    // block's start behind it as one break, and the line it ends would be lost.
-    qsizetype nextLf = -1;
-    qsizetype nextCr = -1;
-    const auto nextBreak = [&](qsizetype start) {
-        if (nextLf >= 0 && nextLf < start)
-            nextLf = from.indexOf(u'\n', start);
-        if (nextCr >= 0 && nextCr < start)
-            nextCr = from.indexOf(u'\r', start);
-        if (nextLf < 0 || nextCr < 0)
-            return nextLf < 0 ? nextCr : nextLf;
-        return std::min(nextLf, nextCr);
-    };
-    nextLf = from.indexOf(u'\n');
-    nextCr = from.indexOf(u'\r');
-    int lines = 0;
-    qsizetype start = 0;
-    for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
-        copy(start, at - start);
-        if (++lines % 64 == 0 || position() - blockStart >= blockCharacters)
-            endBlock();
-        else
-            putChar(QChar::LineSeparator);
-        if (firstLineAlone && taken == 0)
-            handOn();
-        const bool crLf = from[at] == u'\r' && at + 1 < from.size() && from[at + 1] == u'\n';
-        result.asGiven = result.asGiven && crLf;
-        start = crLf ? at + 2 : at + 1;
-    }
-    copy(start, from.size() - start);
-    piece.truncate(used);
-    pieces.put(std::move(piece));
-    result.asGiven = result.asGiven && !separators;
-    return result;
 }
 
 } // namespace
@@ -388,32 +163,19 @@ void TextBox::setText(const QString &crLfText)
     // A text document pays for every block it holds, so only every 64th line break starts a
     // block and the others are line separators within one: a day file of ten megabytes then
     // shows in a tenth of the time. Text() reads both as line breaks, so the text is the same.
-    // A block that has grown long ends at the next line break, and a locked box splits a line
-    // longer than that; such a line would otherwise be laid out whole before any of it shows.
-    // The document takes the converted text a piece at a time, so that no whole second copy of
-    // a long day is made; a long text is converted in a thread of its own meanwhile.
+    // A block that has grown long ends at the next line break, and a line longer than that is
+    // split; such a line would otherwise be laid out whole before any of it shows. The document
+    // takes the converted text a piece at a time, so that no whole second copy of a long day is
+    // made; a long text is converted on another thread meanwhile.
     m_given.reset();
-    const bool inThread = crLfText.size() > 4 * pieceCharacters;
-    Pieces pieces(inThread);
-    Conversion conversion;
-    const auto run = [&] {
-        conversion = convert(crLfText, true, inThread, pieces);
-        pieces.finish();
-    };
-    std::thread converter;
-    if (inThread)
-        converter = std::thread(run);
-    else
-        run();
     std::optional<QTextCursor> end;
     const bool undo = document()->isUndoRedoEnabled();
     bool first = true;
-    while (std::optional<QString> piece = pieces.next()) {
+    const Conversion conversion = convertForDocument(crLfText, true, [&](const QString &piece) {
         if (first) {
-            setPlainText(*piece);
+            setPlainText(piece);
             first = false;
-            pieces.giveBack(std::move(*piece));
-            continue;
+            return;
         }
         if (!end) {
             end.emplace(document());
@@ -422,11 +184,8 @@ void TextBox::setText(const QString &crLfText)
             document()->setUndoRedoEnabled(false);
             end->beginEditBlock();
         }
-        end->insertText(*piece);
-        pieces.giveBack(std::move(*piece));
-    }
-    if (converter.joinable())
-        converter.join();
+        end->insertText(piece);
+    });
     if (end) {
         end->endEditBlock();
         document()->setUndoRedoEnabled(undo);

@@ -1,4 +1,5 @@
 #include "Diary.h"
+#include "Diary_p.h"
 
 #include "CodePage.h"
 #include "DiaryFolders.h"
@@ -355,14 +356,7 @@ QString dayFileName(qint64 number, const QString &dateText)
         if (QStringView(u"/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
             c = QLatin1Char('-');
     }
-    QString name = dayNumberText(number) + QStringLiteral(". ") + date;
-#ifdef Q_OS_WIN
-    // Windows drops a name's trailing dots and spaces (hu-HU "2026. 12. 24.") on every path but
-    // the long form, so a file made through that form could not be opened on a shorter path.
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
-        name.chop(1);
-#endif
-    return name;
+    return nameAsKept(dayNumberText(number) + QStringLiteral(". ") + date);
 }
 
 bool isPlainFileName(const QString &name)

@@ -167,6 +167,12 @@ void ProgramFixture::flushClosedScreens()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void ProgramFixture::checkNoScreenLeft()
+{
+    flushClosedScreens();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
 QLabel *ProgramFixture::item(const QString &screen, int index) const
 {
     QWidget *s = shell.screen(screen);

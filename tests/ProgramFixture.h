@@ -80,6 +80,8 @@ public:
     QStringList loaded() const { return shell.loadedScreens(); }
     // Runs the deletions that closed screens left for the event loop.
     static void flushClosedScreens();
+    // What every test's cleanup() checks: no screen is left loaded once the deletions have run.
+    static void checkNoScreenLeft();
 
     QLabel *item(const QString &screen, int index) const;
     void click(const QString &screen, int index);

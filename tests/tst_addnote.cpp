@@ -102,8 +102,7 @@ private slots:
 
 void tst_addnote::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_addnote::roadOfTwoEntriesOnOneDay()

@@ -22,8 +22,7 @@ private slots:
 
 void tst_artwork::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_artwork::artworkShowsWholeInItsColours_data()

@@ -25,8 +25,7 @@ private slots:
 
 void tst_controls::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_controls::menuLabelsLookAsFocusableLabelsDo_data()

@@ -73,8 +73,7 @@ private slots:
 
 void tst_editnote::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_editnote::layoutStandsAtItsTwips()

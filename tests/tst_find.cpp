@@ -107,8 +107,7 @@ private slots:
 
 void tst_find::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_find::keysOpenTheFindBox_data()

@@ -95,8 +95,7 @@ void tst_heard::initTestCase()
 
 void tst_heard::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_heard::eachScreenDescribesItselfOnce_data()

@@ -117,8 +117,7 @@ private slots:
 
 void tst_keys::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_keys::screenReadersKnowEveryControl_data()

@@ -43,8 +43,7 @@ private slots:
 
 void tst_listorder::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_listorder::readerListsNamesInOrder_data()

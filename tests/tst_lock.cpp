@@ -214,8 +214,7 @@ private slots:
 
 void tst_lock::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_lock::hostileLockGivesAMessageAtOnce_data()

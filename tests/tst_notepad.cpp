@@ -53,8 +53,7 @@ private slots:
 
 void tst_notepad::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_notepad::layoutStandsAtItsTwips()

@@ -243,8 +243,7 @@ private slots:
 void tst_oneaction::cleanup()
 {
     store::seams::waitingForLock = nullptr;
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_oneaction::nothingElseStartsWhileAnActionRuns_data()

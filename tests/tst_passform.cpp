@@ -161,8 +161,7 @@ void tst_passform::initTestCase()
 
 void tst_passform::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_passform::gateStandsAsLaidOut()

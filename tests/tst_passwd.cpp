@@ -259,8 +259,7 @@ private slots:
 
 void tst_passwd::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_passwd::setsAPasswordTheGateAccepts()

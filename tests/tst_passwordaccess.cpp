@@ -127,8 +127,7 @@ void tst_passwordaccess::initTestCase()
 void tst_passwordaccess::cleanup()
 {
     heard.clear();
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_passwordaccess::boxAnswersNoQueryWithItsCharacters()

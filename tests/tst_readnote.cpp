@@ -97,8 +97,7 @@ private slots:
 
 void tst_readnote::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_readnote::opensWithTheFolderListedAndNothingSelected()

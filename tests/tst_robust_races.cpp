@@ -105,8 +105,7 @@ private slots:
 
 void tst_robust_races::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_robust_races::twoCopiesSavingAtOnceLoseNothing_data()

@@ -115,8 +115,7 @@ private slots:
 
 void tst_robust_screens::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_robust_screens::passwordOfTheBoxLengthOrPastedLonger_data()

@@ -77,8 +77,7 @@ private slots:
 
 void tst_shell::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_shell::showLoadsAFreshScreenAfterClose()

@@ -32,8 +32,7 @@ private slots:
 
 void tst_unsavedtext::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_unsavedtext::textNotWrittenStaysUnsaved_data()

@@ -220,8 +220,7 @@ private slots:
 
 void tst_windows::cleanup()
 {
-    ProgramFixture::flushClosedScreens();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    ProgramFixture::checkNoScreenLeft();
 }
 
 void tst_windows::dayFileNameDropsTrailingDotsOnWindowsOnly()

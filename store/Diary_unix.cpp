@@ -1,0 +1,10 @@
+#include "Diary_p.h"
+
+namespace store {
+
+QString nameAsKept(QString name)
+{
+    return name;
+}
+
+} // namespace store
