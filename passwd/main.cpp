@@ -134,13 +134,13 @@ int writePassword(const QString &settingsPath, NewPassword &typed)
         console::say(stderr,
                      QStringLiteral("Новый пароль записан в файл\n%1\nи уже действует, но система "
                                     "не подтвердила, что файл записан на диск (%2).")
-                         .arg(saved.failure.path, shell::failureReason(saved.failure)));
+                         .arg(saved.failure.path, wording::failureReason(saved.failure)));
         return 2;
     }
     if (!saved.ok)
         return console::refuse(QStringLiteral("Не удалось записать файл настроек\n%1\n(%2).\n"
                                               "Пароль не изменён.")
-                                   .arg(saved.failure.path, shell::failureReason(saved.failure)));
+                                   .arg(saved.failure.path, wording::failureReason(saved.failure)));
     console::say(
         stdout,
         QStringLiteral("Пароль доступа записан в %1").arg(QDir::toNativeSeparators(settingsPath)));

@@ -91,12 +91,12 @@ void EditNote::save()
         [this](const auto &take) { Text1->textPieces(take); },
         m_shown,
         [](const QString &path, bool gone) {
-            return platform::Ask(overwriteQuestion(path, gone));
+            return platform::Ask(wording::overwriteQuestion(path, gone));
         });
     if (result.kept)
         return;
     if (!result.ok) {
-        platform::MsgBox(saveFailureText(result.failure));
+        platform::MsgBox(wording::saveFailureText(result.failure));
         return;
     }
     goTo(ScreenName::readnote);

@@ -28,7 +28,7 @@ QString noPasswordText(const store::PasswordHash &setting, bool emptyPassword = 
         break;
     case store::PasswordHash::Unreadable:
         why = QStringLiteral("Не удалось прочитать файл настроек\n%1\n(%2).")
-                  .arg(setting.failure.path, failureReason(setting.failure));
+                  .arg(setting.failure.path, wording::failureReason(setting.failure));
         break;
     case store::PasswordHash::Ok:
         if (emptyPassword) {

@@ -98,7 +98,7 @@ void addnote::prepare(const Counted &counted)
     m_folder = counted.folder;
     const store::Count &count = counted.count;
     if (!count.ok) {
-        shell().Fail(readFailureText(count.failure));
+        shell().Fail(wording::readFailureText(count.failure));
         return;
     }
 
@@ -148,7 +148,7 @@ void addnote::save()
     }
     const store::SaveResult saved = store::addEntry(m_folder, m_target, Label2->text(), text);
     if (!saved.ok) {
-        platform::MsgBox(saveFailureText(saved.failure));
+        platform::MsgBox(wording::saveFailureText(saved.failure));
         return;
     }
     goTo(ScreenName::news);

@@ -84,7 +84,7 @@ void lumidary::Form_Load()
         return;
     const store::LoadResult loaded = store::load(note);
     if (!loaded.ok) {
-        shell().Fail(readFailureText(loaded.failure));
+        shell().Fail(wording::readFailureText(loaded.failure));
         return;
     }
     Text1->setText(loaded.text);
@@ -137,11 +137,11 @@ bool lumidary::save()
                           Text1->Text(),
                           m_shown,
                           [](const QString &path, bool gone) {
-                              return platform::Ask(overwriteQuestion(path, gone));
+                              return platform::Ask(wording::overwriteQuestion(path, gone));
                           });
     if (result.ok)
         Text1->document()->setModified(false);
     else if (!result.kept)
-        platform::MsgBox(saveFailureText(result.failure));
+        platform::MsgBox(wording::saveFailureText(result.failure));
     return result.ok;
 }

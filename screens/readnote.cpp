@@ -45,7 +45,7 @@ readnote::readnote(Shell &shell)
         [this](const store::Failure &failure) {
             // A listing that comes after the screen closed is no longer this screen's to report.
             if (this->shell().screen(screenName()) == this)
-                this->shell().Fail(readFailureText(failure));
+                this->shell().Fail(wording::readFailureText(failure));
         });
     place(File1, 120, 240, 1455, 4575);
     // Ten years of day files take about as long to read as the rest of the screen takes to build
@@ -128,7 +128,7 @@ void readnote::setUpAccess()
 void readnote::Form_Load()
 {
     if (!m_bound.ok) {
-        shell().Fail(readFailureText(m_bound.failure));
+        shell().Fail(wording::readFailureText(m_bound.failure));
         return;
     }
     afterFirstFrame([this] { File1->fill(); });
@@ -168,7 +168,7 @@ void readnote::File1_Click()
     const store::LoadResult loaded
         = store::load(File1->Path() + QLatin1Char('/') + File1->FileName());
     if (!loaded.ok) {
-        shell().Fail(readFailureText(loaded.failure));
+        shell().Fail(wording::readFailureText(loaded.failure));
         return;
     }
     Text1->setText(loaded.text);

@@ -493,7 +493,8 @@ void tst_readnote::failedReadEndsTheProgram()
     QCOMPARE(program.messages.size(), 1);
     QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
     QVERIFY(program.messages.first().text.startsWith(
-        readFailureText(failureOf(missing, store::Failure::SystemError)).section(u'(', 0, 0)));
+        wording::readFailureText(failureOf(missing, store::Failure::SystemError))
+            .section(u'(', 0, 0)));
     QCOMPARE(program.quits, 1);
     QVERIFY(program.loaded().isEmpty());
 }

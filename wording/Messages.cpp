@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace shell {
+namespace wording {
 
 QString systemErrorText(int error)
 {
@@ -137,4 +137,4 @@ QString overwriteQuestion(const QString &path, bool gone)
         .arg(path);
 }
 
-} // namespace shell
+} // namespace wording

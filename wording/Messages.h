@@ -5,7 +5,7 @@
 #include <QString>
 
 // The words the user reads when a file operation fails: every kind of failure is worded here.
-namespace shell {
+namespace wording {
 
 // What happened to the file, as the middle of a message: "нет места на диске", say.
 QString failureReason(const store::Failure &failure);
@@ -20,4 +20,4 @@ QString readFailureText(const store::Failure &failure);
 // Whether to write over a file that changed or went away since the screen loaded it.
 QString overwriteQuestion(const QString &path, bool gone);
 
-} // namespace shell
+} // namespace wording
