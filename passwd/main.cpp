@@ -55,9 +55,7 @@ std::optional<int> parseArguments(QString &settingsPath)
 
     const bool named = commandLine.isSet(settingsOption);
     if (!named && store::programFolder().isEmpty())
-        return console::refuse(
-            QStringLiteral("Не удалось узнать, в какой папке лежит эта программа, а файл настроек "
-                           "лежит в ней; укажите его ключом --settings. Пароль не изменён."));
+        return console::refuse(wording::settingsFolderUnknownText());
     settingsPath = QFileInfo(named ? commandLine.value(settingsOption)
                                    : store::settingsFile(store::programFolder()))
                        .absoluteFilePath();

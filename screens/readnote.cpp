@@ -335,10 +335,7 @@ bool readnote::selectMatch(Toward toward, qsizetype from)
 
 void readnote::notFound(int passedOver)
 {
-    QString text = QStringLiteral("В ежедневнике не найдено: «%1».").arg(m_findText);
-    if (passedOver > 0)
-        text += QStringLiteral("\nНе удалось прочитать файлов: %1.").arg(passedOver);
-    platform::MsgBox(text, platform::MsgIcon::Information);
+    platform::MsgBox(wording::notFoundText(m_findText, passedOver), platform::MsgIcon::Information);
 }
 
 // Only a screen reader hears it: the eye sees the day file selected in the list.
