@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 using namespace shell;
+using namespace screens;
 
 EditNote::EditNote(Shell &shell)
     : Screen(shell, ScreenName::EditNote)

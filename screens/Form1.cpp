@@ -14,6 +14,7 @@
 #include <QResource>
 
 using namespace shell;
+using namespace screens;
 
 namespace {
 

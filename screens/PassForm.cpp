@@ -14,6 +14,7 @@
 #include <QLineEdit>
 
 using namespace shell;
+using namespace screens;
 
 namespace {
 

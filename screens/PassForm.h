@@ -9,6 +9,8 @@ namespace shell {
 class MenuLabels;
 }
 
+namespace screens {
+
 // The password gate in front of the diary.
 class PassForm : public shell::Screen
 {
@@ -31,3 +33,5 @@ private:
     QLineEdit *Text1;
     shell::MenuLabels *Label1;
 };
+
+} // namespace screens

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 using namespace shell;
+using namespace screens;
 
 addnote::addnote(Shell &shell)
     : Screen(shell, ScreenName::addnote)

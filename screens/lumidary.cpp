@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 using namespace shell;
+using namespace screens;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 
 using namespace shell;
+using namespace screens;
 
 news::news(Shell &shell)
     : Screen(shell, ScreenName::news)

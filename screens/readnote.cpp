@@ -27,6 +27,7 @@
 #include <utility>
 
 using namespace shell;
+using namespace screens;
 
 readnote::readnote(Shell &shell)
     : Screen(shell, ScreenName::readnote)

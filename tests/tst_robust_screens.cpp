@@ -290,7 +290,7 @@ void tst_robust_screens::refusedOrFailedSaveKeepsTheTextAndTheFile()
     QPlainTextEdit *box = nullptr;
     if (fault == QLatin1String("name")) {
         // Whatever name the editor is handed, only a file of the archive folder is written.
-        auto *editor = qobject_cast<EditNote *>(program.Show(screen));
+        auto *editor = qobject_cast<screens::EditNote *>(program.Show(screen));
         QVERIFY(editor);
         editor->open(name, store::crLfBreaks(store::fileText(oldDay)));
         box = textBox(editor);
