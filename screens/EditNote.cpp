@@ -38,7 +38,8 @@ EditNote::EditNote(Shell &shell)
     Text1->setCentred(true);
     place(Text1, 240, 960, 5295, 4335);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &EditNote::Label1_Click);
     Label1->add(0, QStringLiteral("Я удовлетворен и готов сохранить изменения."), 240, 5400, 5295);
     Label1->add(
         1, QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."), 240, 5760, 5295);

@@ -59,7 +59,8 @@ addnote::addnote(Shell &shell)
     setBackColor(Text1, bgr(0x00E0E0E0));
     place(Text1, 240, 1320, 5295, 3375);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &addnote::Label1_Click);
     Label1->add(
         0, QStringLiteral("Мне всё нравится и я хочу добавить эту запись."), 240, 4920, 5295);
     Label1->add(1,

@@ -59,7 +59,8 @@ lumidary::lumidary(Shell &shell)
     Text1->setCentred(true);
     place(Text1, 120, 120, 5295, 5775);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &lumidary::Label1_Click);
     Label1->add(0, QStringLiteral("Сохранить и продолжить."), 120, 6000, 5295);
     Label1->add(1, QStringLiteral("Сохранить и вернуться."), 120, 6360, 5295);
     Label1->add(2, QStringLiteral("Вернуться."), 120, 6720, 5295);

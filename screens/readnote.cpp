@@ -39,15 +39,13 @@ readnote::readnote(Shell &shell)
     setBackColor(Frame1, white);
     place(Frame1, 120, 120, 1695, 4935);
 
-    File1 = new FileListBox(
-        Frame1,
-        QStringLiteral("File1"),
-        [this] { File1_Click(); },
-        [this](const store::Failure &failure) {
-            // A listing that comes after the screen closed is no longer this screen's to report.
-            if (this->shell().screen(screenName()) == this)
-                this->shell().Fail(wording::readFailureText(failure));
-        });
+    File1 = new FileListBox(Frame1, QStringLiteral("File1"));
+    connect(File1, &FileListBox::clicked, this, &readnote::File1_Click);
+    connect(File1, &FileListBox::listingFailed, this, [this](const store::Failure &failure) {
+        // A listing that comes after the screen closed is no longer this screen's to report.
+        if (this->shell().screen(screenName()) == this)
+            this->shell().Fail(wording::readFailureText(failure));
+    });
     place(File1, 120, 240, 1455, 4575);
     // Ten years of day files take about as long to read as the rest of the screen takes to build
     // and draw: the list reads them meanwhile.
@@ -84,7 +82,8 @@ readnote::readnote(Shell &shell)
     Text2->setEnabled(false);
     place(Text2, 2280, 5280, 4095, 525);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &readnote::Label1_Click);
     Label1->add(0, QStringLiteral("Добавить запись"), 120, 5160, 1575);
     Label1->add(1, QStringLiteral("Вернуться"), 120, 5520, 1575);
 
