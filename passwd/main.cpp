@@ -55,9 +55,7 @@ std::optional<int> parseArguments(QString &settingsPath)
 
     const bool named = commandLine.isSet(settingsOption);
     if (!named && store::programFolder().isEmpty())
-        return console::refuse(
-            QStringLiteral("Не удалось узнать, в какой папке лежит эта программа, а файл настроек "
-                           "лежит в ней; укажите его ключом --settings. Пароль не изменён."));
+        return console::refuse(wording::settingsFolderUnknownText());
     settingsPath = QFileInfo(named ? commandLine.value(settingsOption)
                                    : store::settingsFile(store::programFolder()))
                        .absoluteFilePath();
@@ -134,13 +132,13 @@ int writePassword(const QString &settingsPath, NewPassword &typed)
         console::say(stderr,
                      QStringLiteral("Новый пароль записан в файл\n%1\nи уже действует, но система "
                                     "не подтвердила, что файл записан на диск (%2).")
-                         .arg(saved.failure.path, shell::failureReason(saved.failure)));
+                         .arg(saved.failure.path, wording::failureReason(saved.failure)));
         return 2;
     }
     if (!saved.ok)
         return console::refuse(QStringLiteral("Не удалось записать файл настроек\n%1\n(%2).\n"
                                               "Пароль не изменён.")
-                                   .arg(saved.failure.path, shell::failureReason(saved.failure)));
+                                   .arg(saved.failure.path, wording::failureReason(saved.failure)));
     console::say(
         stdout,
         QStringLiteral("Пароль доступа записан в %1").arg(QDir::toNativeSeparators(settingsPath)));

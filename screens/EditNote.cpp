@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 using namespace shell;
+using namespace screens;
 
 EditNote::EditNote(Shell &shell)
     : Screen(shell, ScreenName::EditNote)
@@ -37,7 +38,8 @@ EditNote::EditNote(Shell &shell)
     Text1->setCentred(true);
     place(Text1, 240, 960, 5295, 4335);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &EditNote::Label1_Click);
     Label1->add(0, QStringLiteral("Я удовлетворен и готов сохранить изменения."), 240, 5400, 5295);
     Label1->add(
         1, QStringLiteral("Я не уверен, что верно поступаю, и хочу вернуться."), 240, 5760, 5295);
@@ -91,12 +93,12 @@ void EditNote::save()
         [this](const auto &take) { Text1->textPieces(take); },
         m_shown,
         [](const QString &path, bool gone) {
-            return platform::Ask(overwriteQuestion(path, gone));
+            return platform::Ask(wording::overwriteQuestion(path, gone));
         });
     if (result.kept)
         return;
     if (!result.ok) {
-        platform::MsgBox(saveFailureText(result.failure));
+        platform::MsgBox(wording::saveFailureText(result.failure));
         return;
     }
     goTo(ScreenName::readnote);

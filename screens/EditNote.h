@@ -10,6 +10,8 @@ class MenuLabels;
 class TextBox;
 } // namespace shell
 
+namespace screens {
+
 // Rewriting a saved day file.
 class EditNote : public shell::Screen
 {
@@ -38,3 +40,5 @@ private:
     // see at the save whether another copy changed it meanwhile.
     store::Shown m_shown;
 };
+
+} // namespace screens

@@ -14,6 +14,7 @@
 #include <QResource>
 
 using namespace shell;
+using namespace screens;
 
 namespace {
 
@@ -47,7 +48,8 @@ Form1::Form1(Shell &shell)
     Image1->setScaledContents(true);
     place(Image1, 240, 120, 3975, 1095);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &Form1::Label1_Click);
     Label1->add(0, QStringLiteral("Добавить запись в ежедневник"), 240, 1200, 3975);
     Label1->add(1, QStringLiteral("Посмотреть записи в ежедневнике"), 240, 1560, 3975);
     Label1->add(4, QStringLiteral("Блокнот"), 240, 1920, 3975);

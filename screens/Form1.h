@@ -8,6 +8,8 @@ namespace shell {
 class MenuLabels;
 }
 
+namespace screens {
+
 // The main menu and start screen.
 class Form1 : public shell::Screen
 {
@@ -27,3 +29,5 @@ private:
     QLabel *Label3;
     shell::MenuLabels *Label1;
 };
+
+} // namespace screens

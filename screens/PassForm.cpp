@@ -17,6 +17,7 @@
 #include <memory>
 
 using namespace shell;
+using namespace screens;
 
 namespace {
 
@@ -31,7 +32,7 @@ QString noPasswordText(const store::PasswordHash &setting, bool emptyPassword = 
         break;
     case store::PasswordHash::Unreadable:
         why = QStringLiteral("Не удалось прочитать файл настроек\n%1\n(%2).")
-                  .arg(setting.failure.path, failureReason(setting.failure));
+                  .arg(setting.failure.path, wording::failureReason(setting.failure));
         break;
     case store::PasswordHash::Ok:
         if (emptyPassword) {
@@ -79,7 +80,8 @@ PassForm::PassForm(Shell &shell)
     setTag(Text1, QString());
     place(Text1, 240, 720, 3975, 375);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &PassForm::Label1_Click);
     Label1->add(0, QStringLiteral("Я ввёл и готов проследовать дальше."), 240, 1200, 3975);
     Label1->add(1, QStringLiteral("Я не знаю пароль и хочу вернуться."), 240, 1560, 3975);
 

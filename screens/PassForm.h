@@ -12,6 +12,8 @@ namespace shell {
 class MenuLabels;
 }
 
+namespace screens {
+
 // The password gate in front of the diary.
 class PassForm : public shell::Screen
 {
@@ -38,3 +40,5 @@ private:
     // so presses meanwhile start nothing.
     QFutureWatcher<store::PasswordCheck> *m_check = nullptr;
 };
+
+} // namespace screens

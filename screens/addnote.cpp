@@ -17,6 +17,7 @@
 #include <QTimer>
 
 using namespace shell;
+using namespace screens;
 
 addnote::addnote(Shell &shell)
     : Screen(shell, ScreenName::addnote)
@@ -58,7 +59,8 @@ addnote::addnote(Shell &shell)
     setBackColor(Text1, bgr(0x00E0E0E0));
     place(Text1, 240, 1320, 5295, 3375);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &addnote::Label1_Click);
     Label1->add(
         0, QStringLiteral("Мне всё нравится и я хочу добавить эту запись."), 240, 4920, 5295);
     Label1->add(1,
@@ -98,7 +100,7 @@ void addnote::prepare(const Counted &counted)
     m_folder = counted.folder;
     const store::Count &count = counted.count;
     if (!count.ok) {
-        shell().Fail(readFailureText(count.failure));
+        shell().Fail(wording::readFailureText(count.failure));
         return;
     }
 
@@ -148,7 +150,7 @@ void addnote::save()
     }
     const store::SaveResult saved = store::addEntry(m_folder, m_target, Label2->text(), text);
     if (!saved.ok) {
-        platform::MsgBox(saveFailureText(saved.failure));
+        platform::MsgBox(wording::saveFailureText(saved.failure));
         return;
     }
     goTo(ScreenName::news);

@@ -13,6 +13,8 @@ class MenuLabels;
 class TextBox;
 } // namespace shell
 
+namespace screens {
+
 // Writing a new diary entry.
 class addnote : public shell::Screen
 {
@@ -52,3 +54,5 @@ private:
     QString m_folder;
     QString m_target;
 };
+
+} // namespace screens

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 using namespace shell;
+using namespace screens;
 
 namespace {
 
@@ -58,7 +59,8 @@ lumidary::lumidary(Shell &shell)
     Text1->setCentred(true);
     place(Text1, 120, 120, 5295, 5775);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &lumidary::Label1_Click);
     Label1->add(0, QStringLiteral("Сохранить и продолжить."), 120, 6000, 5295);
     Label1->add(1, QStringLiteral("Сохранить и вернуться."), 120, 6360, 5295);
     Label1->add(2, QStringLiteral("Вернуться."), 120, 6720, 5295);
@@ -84,7 +86,7 @@ void lumidary::Form_Load()
         return;
     const store::LoadResult loaded = store::load(note);
     if (!loaded.ok) {
-        shell().Fail(readFailureText(loaded.failure));
+        shell().Fail(wording::readFailureText(loaded.failure));
         return;
     }
     Text1->setText(loaded.text);
@@ -137,11 +139,11 @@ bool lumidary::save()
                           Text1->Text(),
                           m_shown,
                           [](const QString &path, bool gone) {
-                              return platform::Ask(overwriteQuestion(path, gone));
+                              return platform::Ask(wording::overwriteQuestion(path, gone));
                           });
     if (result.ok)
         Text1->document()->setModified(false);
     else if (!result.kept)
-        platform::MsgBox(saveFailureText(result.failure));
+        platform::MsgBox(wording::saveFailureText(result.failure));
     return result.ok;
 }

@@ -8,6 +8,8 @@ class MenuLabels;
 class TextBox;
 } // namespace shell
 
+namespace screens {
+
 // The notepad.
 class lumidary : public shell::Screen
 {
@@ -36,3 +38,5 @@ private:
     // and asked about when another copy changed it meanwhile.
     store::Shown m_shown;
 };
+
+} // namespace screens

@@ -8,6 +8,7 @@
 #include <QLabel>
 
 using namespace shell;
+using namespace screens;
 
 news::news(Shell &shell)
     : Screen(shell, ScreenName::news)
@@ -25,7 +26,8 @@ news::news(Shell &shell)
     Label3->setFont(arialNarrow(9.75));
     place(Label3, 240, 240, 4095, 855);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &news::Label1_Click);
     Label1->add(0, QStringLiteral("На стартовую страницу"), 120, 1200, 4335);
     Label1->add(1, QStringLiteral("Я хочу посмотреть свою запись"), 120, 1560, 4335);
 

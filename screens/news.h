@@ -8,6 +8,8 @@ namespace shell {
 class MenuLabels;
 }
 
+namespace screens {
+
 // Shown after an entry was saved.
 class news : public shell::Screen
 {
@@ -24,3 +26,5 @@ private:
     QLabel *Label3;
     shell::MenuLabels *Label1;
 };
+
+} // namespace screens

@@ -27,6 +27,7 @@
 #include <utility>
 
 using namespace shell;
+using namespace screens;
 
 readnote::readnote(Shell &shell)
     : Screen(shell, ScreenName::readnote)
@@ -38,15 +39,13 @@ readnote::readnote(Shell &shell)
     setBackColor(Frame1, white);
     place(Frame1, 120, 120, 1695, 4935);
 
-    File1 = new FileListBox(
-        Frame1,
-        QStringLiteral("File1"),
-        [this] { File1_Click(); },
-        [this](const store::Failure &failure) {
-            // A listing that comes after the screen closed is no longer this screen's to report.
-            if (this->shell().screen(screenName()) == this)
-                this->shell().Fail(readFailureText(failure));
-        });
+    File1 = new FileListBox(Frame1, QStringLiteral("File1"));
+    connect(File1, &FileListBox::clicked, this, &readnote::File1_Click);
+    connect(File1, &FileListBox::listingFailed, this, [this](const store::Failure &failure) {
+        // A listing that comes after the screen closed is no longer this screen's to report.
+        if (this->shell().screen(screenName()) == this)
+            this->shell().Fail(wording::readFailureText(failure));
+    });
     place(File1, 120, 240, 1455, 4575);
     // Ten years of day files take about as long to read as the rest of the screen takes to build
     // and draw: the list reads them meanwhile.
@@ -83,7 +82,8 @@ readnote::readnote(Shell &shell)
     Text2->setEnabled(false);
     place(Text2, 2280, 5280, 4095, 525);
 
-    Label1 = new MenuLabels(this, [this](int index) { Label1_Click(index); });
+    Label1 = new MenuLabels(this);
+    connect(Label1, &MenuLabels::clicked, this, &readnote::Label1_Click);
     Label1->add(0, QStringLiteral("Добавить запись"), 120, 5160, 1575);
     Label1->add(1, QStringLiteral("Вернуться"), 120, 5520, 1575);
 
@@ -128,7 +128,7 @@ void readnote::setUpAccess()
 void readnote::Form_Load()
 {
     if (!m_bound.ok) {
-        shell().Fail(readFailureText(m_bound.failure));
+        shell().Fail(wording::readFailureText(m_bound.failure));
         return;
     }
     afterFirstFrame([this] { File1->fill(); });
@@ -168,7 +168,7 @@ void readnote::File1_Click()
     const store::LoadResult loaded
         = store::load(File1->Path() + QLatin1Char('/') + File1->FileName());
     if (!loaded.ok) {
-        shell().Fail(readFailureText(loaded.failure));
+        shell().Fail(wording::readFailureText(loaded.failure));
         return;
     }
     Text1->setText(loaded.text);
@@ -335,10 +335,7 @@ bool readnote::selectMatch(Toward toward, qsizetype from)
 
 void readnote::notFound(int passedOver)
 {
-    QString text = QStringLiteral("В ежедневнике не найдено: «%1».").arg(m_findText);
-    if (passedOver > 0)
-        text += QStringLiteral("\nНе удалось прочитать файлов: %1.").arg(passedOver);
-    platform::MsgBox(text, platform::MsgIcon::Information);
+    platform::MsgBox(wording::notFoundText(m_findText, passedOver), platform::MsgIcon::Information);
 }
 
 // Only a screen reader hears it: the eye sees the day file selected in the list.

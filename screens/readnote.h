@@ -23,6 +23,8 @@ class Notice;
 class TextBox;
 } // namespace shell
 
+namespace screens {
+
 // The list of day files and the viewer.
 class readnote : public shell::Screen
 {
@@ -79,3 +81,5 @@ private:
     // Heard, never shown: the search went round past the last day file toward its way.
     shell::Notice *m_roundNotice;
 };
+
+} // namespace screens

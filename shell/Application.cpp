@@ -8,6 +8,7 @@
 #include "store/DiaryLock.h"
 #include "store/Leftovers.h"
 #include "store/ProgramFolder.h"
+#include "wording/Messages.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -103,10 +104,7 @@ void prepareApplication(QApplication &app)
     // Without its folder the program would look for the diary and the settings elsewhere, at
     // the root of the disk: it does not start.
     if (platform::AppPath().isEmpty()) {
-        platform::MsgBox(QStringLiteral("Не удалось узнать, в какой папке лежит программа, а "
-                                        "ежедневник и настройки хранятся в этой папке. Программа "
-                                        "не запущена."),
-                         platform::MsgIcon::Critical);
+        platform::MsgBox(wording::programFolderUnknownText(), platform::MsgIcon::Critical);
         // Nothing has been read or written yet, and nothing is to be cleaned up.
         std::_Exit(1);
     }

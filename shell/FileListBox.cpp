@@ -124,14 +124,9 @@ public:
 
 } // namespace
 
-FileListBox::FileListBox(QWidget *parent,
-                         const QString &name,
-                         ClickHandler onClick,
-                         FailureHandler onFailure)
+FileListBox::FileListBox(QWidget *parent, const QString &name)
     : QListView(parent)
     , m_model(new NameModel(this))
-    , m_onClick(std::move(onClick))
-    , m_onFailure(std::move(onFailure))
 {
     setObjectName(name);
     setUniformItemSizes(true);
@@ -144,7 +139,7 @@ FileListBox::FileListBox(QWidget *parent,
     InputWatch::instance();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!FileName().isEmpty())
-            m_onClick();
+            emit clicked();
     });
 }
 
@@ -184,7 +179,7 @@ void FileListBox::showRead()
     const store::Listing listing = *std::exchange(m_read, std::nullopt);
     m_filled = true;
     if (!listing.ok) {
-        m_onFailure(listing.failure);
+        emit listingFailed(listing.failure);
         return;
     }
     m_model->setStringList(listing.names);
@@ -367,7 +362,7 @@ void FileListBox::mouseReleaseEvent(QMouseEvent *event)
     // A new selection was read when it was made; a click on the selected name reads it again.
     if (!second && pressed.isValid() && indexAt(event->position().toPoint()) == pressed
         && selectionModel()->isSelected(pressed))
-        m_onClick();
+        emit clicked();
 }
 
 bool FileListBox::viewportEvent(QEvent *event)

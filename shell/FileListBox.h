@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class QStringListModel;
@@ -33,16 +32,10 @@ class FileListBox : public QListView
     Q_OBJECT
 
 public:
-    using ClickHandler = std::function<void()>;
-    using FailureHandler = std::function<void(const store::Failure &)>;
-
-    FileListBox(QWidget *parent,
-                const QString &name,
-                ClickHandler onClick,
-                FailureHandler onFailure);
+    FileListBox(QWidget *parent, const QString &name);
 
     // Binds the list to the folder, with nothing selected; fails at once when the folder is not
-    // there. A listing that fails later goes to the failure handler.
+    // there. A listing that fails later is told by listingFailed().
     store::Listing setPath(const QString &folder);
     const QString &Path() const { return m_path; }
 
@@ -58,14 +51,18 @@ public:
     // Shows the folder's names once they are read, with its last names in view: the newest day
     // files. Returns at once.
     void fill();
-    // The names are shown, or their listing failed and went to the failure handler.
+    // The names are shown, or their listing failed and listingFailed() told it.
     bool isFilled() const { return m_filled; }
     // The list shows the keyboard's place.
     bool showsKeyboardPlace() const;
 
 signals:
+    // A name was newly selected, or the selected name clicked again: the screen reads it.
+    void clicked();
     // The names are shown.
     void filled();
+    // Listing the bound folder failed after setPath() had found it; the list stays empty.
+    void listingFailed(const store::Failure &failure);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -89,8 +86,6 @@ private:
 
     QStringListModel *m_model;
     QString m_path;
-    ClickHandler m_onClick;
-    FailureHandler m_onFailure;
     bool m_fillAsked = false;
     bool m_filled = false;
     QFutureWatcher<store::Listing> *m_listing = nullptr;

@@ -25,10 +25,9 @@ bool byKeyboard(Qt::FocusReason reason)
 
 } // namespace
 
-MenuLabels::MenuLabels(QWidget *screen, ClickHandler onClick)
+MenuLabels::MenuLabels(QWidget *screen)
     : QObject(screen)
     , m_screen(screen)
-    , m_onClick(std::move(onClick))
 {
     addResetSurface(screen);
 }
@@ -132,9 +131,9 @@ void MenuLabels::invertIcon(Icon &icon, bool inverse)
 
 void MenuLabels::act(int index)
 {
-    // The handler may close this screen; nothing here touches it afterwards.
+    // The screen's slot may close it; nothing here touches it afterwards.
     if (auto *screen = qobject_cast<Screen *>(m_screen))
-        screen->act([this, index] { m_onClick(index); });
+        screen->act([this, index] { emit clicked(index); });
 }
 
 bool MenuLabels::isItemOrIcon(const QWidget *widget) const

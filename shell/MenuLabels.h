@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QPixmap>
 
-#include <functional>
-
 namespace shell {
 
 // A screen's array of menu labels: bordered, centred items that act on a click and turn to
@@ -24,10 +22,8 @@ class MenuLabels : public QObject
     Q_OBJECT
 
 public:
-    using ClickHandler = std::function<void(int index)>;
-
     // The screen's background is a reset surface from the start.
-    MenuLabels(QWidget *screen, ClickHandler onClick);
+    explicit MenuLabels(QWidget *screen);
 
     // Item `index` at its twips; items may be added in any order of indexes.
     PushLabel *
@@ -50,6 +46,11 @@ public:
     void highlight(int index);
     void clear();
 
+signals:
+    // An item was pressed, and the screen's action runs: emitted from within Screen::act(), so
+    // never while another action of the program runs.
+    void clicked(int index);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -62,7 +63,7 @@ private:
         bool inverted = false;
     };
 
-    // Runs the click handler, as a click, a key or a screen reader asks.
+    // Emits clicked() as the screen's action, as a click, a key or a screen reader asks.
     void act(int index);
     void invertIcon(Icon &icon, bool inverse);
     bool stepFocus(QWidget *from, int key);
@@ -72,7 +73,6 @@ private:
     void followPointer(QWidget *to);
 
     QWidget *m_screen;
-    ClickHandler m_onClick;
     QList<PushLabel *> m_items;
     QList<Icon> m_icons;
     QList<QWidget *> m_resetSurfaces;

@@ -2,6 +2,7 @@
 
 #include "Screen.h"
 #include "platform/Platform.h"
+#include "wording/Messages.h"
 
 #include <QCoreApplication>
 #include <QScopedValueRollback>
@@ -166,9 +167,7 @@ void Shell::closeBox(Screen *screen)
     act([this, screen = QPointer<Screen>(screen)] {
         // A save the close waited for may have taken the screen away with its text written.
         const bool loaded = screen && this->screen(screen->screenName()) == screen;
-        if (loaded && screen->hasUnsavedText()
-            && !platform::Ask(
-                QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?")))
+        if (loaded && screen->hasUnsavedText() && !platform::Ask(wording::closeUnsavedQuestion()))
             return;
         End();
     });

@@ -10,7 +10,7 @@
 // there is mended for the day files, the note and the settings alike.
 namespace store {
 
-// What went wrong; shell/ words each kind for the user.
+// What went wrong; wording/ says each kind to the user in Russian.
 struct Failure
 {
     enum Kind {
@@ -103,11 +103,12 @@ Failure tooLargeToSave(const QString &path, qint64 size);
 // lists them. QDir looks at the hidden mark only.
 QStringList visibleFiles(const QString &folder);
 #else
-// Calls found with each name of the folder that is no hidden name (leading full stop), is a
-// regular file behind its links and is UTF-8 (Qt could not open another name again), in the
-// order the system lists them; ascii tells that every byte of the name is below 0x80. A folder
-// that cannot be read, or a name that cannot be looked at (but for a link that leads nowhere),
-// is a failure: a part of the diary listed as the whole of it would number the next day wrongly.
+// Calls found once for each of the folder's names that is not hidden (no leading full stop), is a
+// regular file once links are followed, and is valid UTF-8 (Qt could not open any other name
+// again), in the order the system lists them; ascii is true when every byte of the name is below
+// 0x80. A folder that cannot be read, or a name that cannot be looked at, is a failure (a link
+// that leads nowhere is only passed over): a diary listed in part would number the next day
+// wrongly.
 Failure forEachVisibleFile(const QString &folder,
                            const std::function<void(QByteArrayView name, bool ascii)> &found);
 #endif

@@ -32,8 +32,8 @@ QString fromNative(const wchar_t *path)
     return QDir::fromNativeSeparators(text);
 }
 
-// The errno of the store's failures where the system's error has one, so that shell/ words it;
-// otherwise the system's own words.
+// The errno of the store's failures where the system's error has one, so that wording/ can say
+// it in Russian; otherwise the system's own words.
 Failure systemFailure(const QString &path, DWORD code)
 {
     const int error = errnoOf(code);
@@ -395,7 +395,7 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
     if (const DWORD error = moveIntoPlace(stagingName, targetName, heldOpen)) {
         DeleteFileW(stagingName.c_str());
         RemoveDirectoryW(staging.c_str());
-        // shell/ words ETXTBSY, a file in use, as open in another program.
+        // wording/ says ETXTBSY, a file in use, as open in another program.
         return fail(heldOpen ? failureAt(path, Failure::SystemError, ETXTBSY)
                              : systemFailure(path, error));
     }

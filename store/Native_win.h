@@ -13,7 +13,7 @@ namespace store {
 // (trailing dots and spaces of the last name dropped as Windows drops them on the short form).
 std::wstring nativePath(const QString &path);
 
-// The errno that shell/ words for a system error; 0 where it has none.
+// The errno that wording/ says in Russian for a system error; 0 where it has none.
 int errnoOf(DWORD code);
 
 // Calls visit(name, entry) for each entry of the folder but "." and "..".

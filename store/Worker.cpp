@@ -16,9 +16,9 @@ Qt::HANDLE startingThread()
 
 QThreadPool &readingPool()
 {
-    // Never destroyed: a pool's destructor waits for its threads, as Qt's global pool does when
-    // the application object goes, and one held by a dead disk would hold the program's end.
-    // A thread so held keeps its place, so the pool allows many more threads than cores.
+    // Never destroyed: destroying a pool waits for its threads (Qt's global pool is destroyed
+    // with the application object), so a thread stuck on a dead disk would keep the program
+    // from ending. Such a thread also keeps its slot, hence far more threads than cores.
     static QThreadPool *const pool = [] {
         auto *created = new QThreadPool;
         created->setMaxThreadCount(qMax(64, QThread::idealThreadCount()));

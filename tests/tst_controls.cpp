@@ -1,11 +1,16 @@
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
+#include "shell/MenuLabels.h"
+#include "shell/Screen.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace shell;
@@ -21,6 +26,8 @@ private slots:
     void menuLabelsLookAsFocusableLabelsDo();
     void selectingAndCopyingLeaveAChosenLabelAlone();
     void aReleaseWithoutItsPressIsNoClick();
+    void eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction_data();
+    void eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction();
 };
 
 void tst_controls::cleanup()
@@ -127,6 +134,58 @@ void tst_controls::aReleaseWithoutItsPressIsNoClick()
 
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     QTRY_COMPARE(program.loaded(), QStringList{QStringLiteral("PassForm")});
+}
+
+void tst_controls::eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("pointer") << "pointer";
+    QTest::newRow("double-click") << "double-click";
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("Space") << "Space";
+    QTest::newRow("screen reader") << "screen reader";
+}
+
+// The menu's "Сайт автора" with no address set: an item whose action leaves the screen as it is.
+void tst_controls::eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction()
+{
+    QFETCH(QString, way);
+
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    auto *menu = qobject_cast<Screen *>(program.Show(QStringLiteral("Form1")));
+    QVERIFY(menu && QTest::qWaitForWindowActive(menu));
+    auto *labels = menu->findChild<MenuLabels *>();
+    QVERIFY(labels);
+    QLabel *site = program.item(QStringLiteral("Form1"), 2);
+    QVERIFY(site);
+    QSignalSpy clicked(labels, &MenuLabels::clicked);
+
+    const auto press = [&] {
+        if (way == QLatin1String("pointer")) {
+            QTest::mouseClick(site, Qt::LeftButton, {}, site->rect().center());
+        } else if (way == QLatin1String("double-click")) {
+            ProgramFixture::doubleClick(site);
+        } else if (way == QLatin1String("screen reader")) {
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(site);
+            QVERIFY(button && button->actionInterface());
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            site->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(site, way == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Space);
+        }
+        // A screen reader's press comes queued.
+        QCoreApplication::processEvents();
+    };
+
+    press();
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toInt(), 2);
+
+    menu->act(press);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(program.loaded(), QStringList{QStringLiteral("Form1")});
 }
 
 QTEST_MAIN(tst_controls)

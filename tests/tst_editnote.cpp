@@ -34,7 +34,7 @@ QString shownText(ProgramFixture &program, const QString &name)
 // reader shows) and, where text differs from that, puts text in its box as the user's edit.
 TextBox *openEditor(ProgramFixture &program, const QString &name, const QString &text = {})
 {
-    auto *screen = qobject_cast<EditNote *>(program.Show(editor));
+    auto *screen = qobject_cast<screens::EditNote *>(program.Show(editor));
     if (!screen)
         return nullptr;
     screen->open(name, shownText(program, name));

@@ -212,7 +212,8 @@ void tst_keys::screenReadersKnowEveryControl()
     if (screen == QLatin1String("PassForm")) {
         auto *box = program.screen(screen)->findChild<QLineEdit *>(QStringLiteral("Text1"));
         box->setText(QStringLiteral("123456"));
-        qobject_cast<PassForm *>(program.screen(screen))->setDestination(ScreenName::readnote);
+        qobject_cast<screens::PassForm *>(program.screen(screen))
+            ->setDestination(ScreenName::readnote);
     }
     QWidget *widget = controlOf(program, screen, control);
     QVERIFY(widget);

@@ -282,7 +282,7 @@ void tst_lock::hostileLockGivesAMessageAtOnce()
         QFAIL("no answer within 2 s");
     }
 #endif
-    const QString message = shell::saveFailureText(attempt->result.failure);
+    const QString message = wording::saveFailureText(attempt->result.failure);
     QVERIFY(!attempt->result.ok);
     QVERIFY2(message.contains(why), qUtf8Printable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(diary.lock())), qUtf8Printable(message));
@@ -347,7 +347,7 @@ void tst_lock::lockOfACopyThatDiedIsFreeAtOnce()
 #endif
         QFAIL("no answer within 2 s");
     }
-    QVERIFY2(attempt->result.ok, qUtf8Printable(shell::saveFailureText(attempt->result.failure)));
+    QVERIFY2(attempt->result.ok, qUtf8Printable(wording::saveFailureText(attempt->result.failure)));
     QCOMPARE(readBytes(diary.dayFile()), newDay);
     QVERIFY2(clock.elapsed() < 1000, "waited for a lock nobody held");
     Q_UNUSED(pipeBeside)
@@ -361,7 +361,7 @@ void tst_lock::lockOfACopyThatDiedIsFreeAtOnce()
     clock.restart();
     const SaveResult again
         = addEntry(diary.archive(), dayName, QStringLiteral("[13:00:00]"), QStringLiteral("x"));
-    QVERIFY2(again.ok, qUtf8Printable(shell::saveFailureText(again.failure)));
+    QVERIFY2(again.ok, qUtf8Printable(wording::saveFailureText(again.failure)));
     QVERIFY2(clock.elapsed() < 1000, "waited for the lock of a killed copy");
 #endif
 }
@@ -404,7 +404,7 @@ void tst_lock::saveWaitsForALiveCopy()
     if (finishing.joinable())
         finishing.join();
     QVERIFY(waited);
-    QVERIFY2(added.ok, qUtf8Printable(shell::saveFailureText(added.failure)));
+    QVERIFY2(added.ok, qUtf8Printable(wording::saveFailureText(added.failure)));
     QVERIFY(clock.elapsed() >= 300);
     QVERIFY2(clock.elapsed() < 2000, "went on long after the other copy let go");
     QCOMPARE(readBytes(diary.dayFile()), newDay);
@@ -557,7 +557,7 @@ void tst_lock::savesGoOnWhereTheSystemKeepsNoLocks()
         heldByOther = other.takeIfFree();
     }
     syscalls::disarm();
-    QVERIFY2(added.ok, qUtf8Printable(shell::saveFailureText(added.failure)));
+    QVERIFY2(added.ok, qUtf8Printable(wording::saveFailureText(added.failure)));
     QCOMPARE(readBytes(diary.dayFile()), newDay);
     QVERIFY(!heldByOther);
     // Nothing of the lock is left behind.

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -80,6 +81,7 @@ private slots:
     void selectionStaysOnceMade_data();
     void selectionStaysOnceMade();
     void clickOnTheSelectedNameReadsItAgain();
+    void listIsClickedOncePerNameToRead();
     void cutNamesShowWholeAsToolTips();
     void keysReachingACutNameGetItWhole();
     void keyboardPlaceShowsOnlyWhileTheKeysAreInTheList_data();
@@ -335,6 +337,36 @@ void tst_readnote::clickOnTheSelectedNameReadsItAgain()
     QCOMPARE(selectedName(list), QStringLiteral("001. 01.04.2012"));
 }
 
+// Each click() reads a day file from the disk: one too many reads it twice, one too few shows
+// an old text.
+void tst_readnote::listIsClickedOncePerNameToRead()
+{
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "first\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 02.04.2012"), "second\r\n");
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    auto *list = control<FileListBox>(reader, QStringLiteral("File1"));
+    QVERIFY(list);
+    QSignalSpy clicked(list, &FileListBox::clicked);
+    QTRY_COMPARE(list->ListCount(), 2);
+    QCOMPARE(clicked.count(), 0);
+
+    clickRow(list, 0);
+    QCOMPARE(clicked.count(), 1);
+    clickRow(list, 0);
+    QCOMPARE(clicked.count(), 2);
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    ProgramFixture::doubleClick(list->viewport(), first.center());
+    QCOMPARE(clicked.count(), 3);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(clicked.count(), 4);
+    QCOMPARE(list->FileName(), QStringLiteral("002. 02.04.2012"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(clicked.count(), 4);
+}
+
 void tst_readnote::cutNamesShowWholeAsToolTips()
 {
     ProgramFixture program;
@@ -492,7 +524,8 @@ void tst_readnote::failedReadEndsTheProgram()
     QCOMPARE(program.messages.size(), 1);
     QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
     QVERIFY(program.messages.first().text.startsWith(
-        readFailureText(failureOf(missing, store::Failure::SystemError)).section(u'(', 0, 0)));
+        wording::readFailureText(failureOf(missing, store::Failure::SystemError))
+            .section(u'(', 0, 0)));
     QCOMPARE(program.quits, 1);
     QVERIFY(program.loaded().isEmpty());
 }

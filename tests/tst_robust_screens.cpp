@@ -289,7 +289,7 @@ void tst_robust_screens::refusedOrFailedSaveKeepsTheTextAndTheFile()
     QPlainTextEdit *box = nullptr;
     if (fault == QLatin1String("name")) {
         // Whatever name the editor is handed, only a file of the archive folder is written.
-        auto *editor = qobject_cast<EditNote *>(program.Show(screen));
+        auto *editor = qobject_cast<screens::EditNote *>(program.Show(screen));
         QVERIFY(editor);
         editor->open(name, store::crLfBreaks(store::fileText(oldDay)));
         box = textBox(editor);
@@ -343,7 +343,7 @@ void tst_robust_screens::refusedOrFailedSaveKeepsTheTextAndTheFile()
     QCOMPARE(program.messages.size(), 1);
     const QString message = program.messages.first().text;
     if (expected)
-        QCOMPARE(message, saveFailureText(*expected));
+        QCOMPARE(message, wording::saveFailureText(*expected));
     else
         QVERIFY2(message.contains(QDir::toNativeSeparators(said)), qUtf8Printable(message));
     QVERIFY2(message.contains(QStringLiteral("Ваш текст остался на месте")),
@@ -384,7 +384,7 @@ void tst_robust_screens::refusedOrFailedSaveKeepsTheTextAndTheFile()
     QCOMPARE(program.messages.size(), 1);
     if ((replaced || folderGone) && screen != QLatin1String("addnote")) {
         QCOMPARE(program.questions.size(), 1);
-        QCOMPARE(program.questions.first().text, overwriteQuestion(path, true));
+        QCOMPARE(program.questions.first().text, wording::overwriteQuestion(path, true));
     } else {
         QVERIFY(program.questions.isEmpty());
     }
@@ -565,7 +565,7 @@ void tst_robust_screens::saveOverAFileChangedMeanwhileAsksFirst()
 
     QCOMPARE(program.questions.size(), 1);
     QCOMPARE(program.questions.first().text,
-             overwriteQuestion(QDir::toNativeSeparators(program.path(file)), removed));
+             wording::overwriteQuestion(QDir::toNativeSeparators(program.path(file)), removed));
     QCOMPARE(program.questions.first().title, QStringLiteral("Lumidary"));
     QVERIFY(program.messages.isEmpty());
     if (!answer) {

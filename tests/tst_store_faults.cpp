@@ -573,7 +573,7 @@ void tst_store_faults::failedListingEndsTheProgram()
     QCOMPARE(program.messages.size(), 1);
     QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
     QCOMPARE(program.messages.first().text,
-             shell::readFailureText(failureAt(program.archive(), Failure::SystemError, EIO)));
+             wording::readFailureText(failureAt(program.archive(), Failure::SystemError, EIO)));
     QCOMPARE(program.quits, 1);
     QVERIFY(program.loaded().isEmpty());
     QCOMPARE(program.snapshot(), before);
@@ -648,7 +648,7 @@ void tst_store_faults::modeTheMountCannotKeepFailsNoSave()
     struct stat now;
     QCOMPARE(::stat(name.constData(), &now), 0);
     if (saved) {
-        QVERIFY2(outcome.ok, qUtf8Printable(shell::saveFailureText(outcome.failure)));
+        QVERIFY2(outcome.ok, qUtf8Printable(wording::saveFailureText(outcome.failure)));
         QCOMPARE(readBytes(target), whole);
         QCOMPARE(int(now.st_mode & 07777 & ~oldMode), 0);
     } else {
@@ -685,7 +685,7 @@ void tst_store_faults::saveThatCannotBeTakenBackCountsAsTheFilesText()
     QVERIFY(failed.failure.written);
     QCOMPARE(failed.failure.error, EIO);
     QCOMPARE(readBytes(diary.note()), encode(QStringLiteral("первая\r\n")));
-    QVERIFY(shell::saveFailureText(failed.failure).contains(QStringLiteral("ещё раз не нужно")));
+    QVERIFY(wording::saveFailureText(failed.failure).contains(QStringLiteral("ещё раз не нужно")));
 
     // The file holds what the screen shows: the next save is no overwrite of someone's changes.
     const Rewrite next = saveNote(diary.note(), QStringLiteral("вторая"), shown, ask);
@@ -712,8 +712,8 @@ void tst_store_faults::fileLargerThanTheReaderTakesIsNotWritten()
     QCOMPARE(written.failure.kind, Failure::TooLarge);
     QVERIFY(written.failure.existed);
     QCOMPARE(readBytes(path), oldDay);
-    QVERIFY(
-        shell::saveFailureText(written.failure).contains(QStringLiteral("стал бы больше 512 МБ")));
+    QVERIFY(wording::saveFailureText(written.failure)
+                .contains(QStringLiteral("стал бы больше 512 МБ")));
     QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{otherDay, day}));
 
@@ -776,13 +776,13 @@ void tst_store_faults::longestDayFileNamesAreSaved()
 
     const SaveResult added
         = addEntry(diary.archive(), name, QStringLiteral("[12:30:00]"), QStringLiteral("Вечер"));
-    QVERIFY2(added.ok, qUtf8Printable(shell::saveFailureText(added.failure)));
+    QVERIFY2(added.ok, qUtf8Printable(wording::saveFailureText(added.failure)));
     Shown shown{true, crLfBreaks(fileText(readBytes(path)))};
     const Rewrite rewritten = rewriteDayFile(
         diary.archive(), name, QStringLiteral("другой"), shown, [](const QString &, bool) {
             return false;
         });
-    QVERIFY2(rewritten.ok, qUtf8Printable(shell::saveFailureText(rewritten.failure)));
+    QVERIFY2(rewritten.ok, qUtf8Printable(wording::saveFailureText(rewritten.failure)));
     QCOMPARE(readBytes(path), encode(QStringLiteral("другой\r\n")));
     QCOMPARE(QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{otherDay, day, name}));

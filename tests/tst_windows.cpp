@@ -269,7 +269,7 @@ void tst_windows::dateEndingInADotMakesANameEveryPathReads()
                         longForm(other.filePath(name)).c_str(),
                         MOVEFILE_COPY_ALLOWED));
     const LoadResult loaded = load(other.filePath(visibleFiles(other.path()).value(0)));
-    QVERIFY2(loaded.ok, qUtf8Printable(shell::failureReason(loaded.failure)));
+    QVERIFY2(loaded.ok, qUtf8Printable(wording::failureReason(loaded.failure)));
     QCOMPARE(loaded.text, QStringLiteral("[12:30:00]\r\nT1\r\n\r\n"));
 }
 
@@ -304,7 +304,7 @@ void tst_windows::nameWithATrailingDotAlreadyThereIsReadAndReplaced()
 
     QCOMPARE(visibleFiles(folder), QStringList{name});
     const ReadResult read = readFile(path);
-    QVERIFY2(read.ok, qUtf8Printable(shell::failureReason(read.failure)));
+    QVERIFY2(read.ok, qUtf8Printable(wording::failureReason(read.failure)));
     QCOMPARE(read.bytes, QByteArray("old\r\n"));
     QVERIFY(writeFile(path, "new\r\n").ok);
     QCOMPARE(everything(folder), QStringList{name});
@@ -342,7 +342,7 @@ void tst_windows::saveWaitsForAFileHeldOpenThenSaysSo()
     QVERIFY(!result.ok);
     QCOMPARE(result.failure.error, ETXTBSY);
     QVERIFY2(waited >= 1800 && waited < 5000, qPrintable(QString::number(waited)));
-    const QString said = shell::saveFailureText(result.failure);
+    const QString said = wording::saveFailureText(result.failure);
     QVERIFY2(said.contains(QStringLiteral("открыт в другой программе")), qUtf8Printable(said));
     QVERIFY2(said.contains(QStringLiteral("файл не изменён")), qUtf8Printable(said));
     QCOMPARE(readFile(path).bytes, QByteArray("old\r\n"));
@@ -366,7 +366,7 @@ void tst_windows::saveGoesThroughOnceTheOtherProgramLetsGo()
     const WriteResult result = writeFile(path, "new\r\n");
     letGo->wait();
     delete letGo;
-    QVERIFY2(result.ok, qUtf8Printable(shell::failureReason(result.failure)));
+    QVERIFY2(result.ok, qUtf8Printable(wording::failureReason(result.failure)));
     QCOMPARE(readFile(path).bytes, QByteArray("new\r\n"));
     QCOMPARE(everything(dir.path()), QStringList{QStringLiteral("note")});
 }

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace shell {
+namespace wording {
 
 QString systemErrorText(int error)
 {
@@ -137,4 +137,29 @@ QString overwriteQuestion(const QString &path, bool gone)
         .arg(path);
 }
 
-} // namespace shell
+QString closeUnsavedQuestion()
+{
+    return QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?");
+}
+
+QString notFoundText(const QString &what, int unreadable)
+{
+    QString text = QStringLiteral("В ежедневнике не найдено: «%1».").arg(what);
+    if (unreadable > 0)
+        text += QStringLiteral("\nНе удалось прочитать файлов: %1.").arg(unreadable);
+    return text;
+}
+
+QString programFolderUnknownText()
+{
+    return QStringLiteral("Не удалось узнать, в какой папке лежит программа, а ежедневник и "
+                          "настройки хранятся в этой папке. Программа не запущена.");
+}
+
+QString settingsFolderUnknownText()
+{
+    return QStringLiteral("Не удалось узнать, в какой папке лежит эта программа, а файл настроек "
+                          "лежит в ней; укажите его ключом --settings. Пароль не изменён.");
+}
+
+} // namespace wording

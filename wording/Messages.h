@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// The words the user reads when a file operation fails: every kind of failure is worded here.
-namespace shell {
+// The words the user reads when a file operation fails: every kind of failure is worded here,
+// and the few other refusals and questions the screens, the shell and the console programs share.
+namespace wording {
 
 // What happened to the file, as the middle of a message: "нет места на диске", say.
 QString failureReason(const store::Failure &failure);
@@ -20,4 +21,15 @@ QString readFailureText(const store::Failure &failure);
 // Whether to write over a file that changed or went away since the screen loaded it.
 QString overwriteQuestion(const QString &path, bool gone);
 
-} // namespace shell
+// Whether to end the program though a screen holds text that was typed and not saved.
+QString closeUnsavedQuestion();
+
+// A find that met nothing, and how many day files it could not read on its way.
+QString notFoundText(const QString &what, int unreadable);
+
+// The diary and its settings lie in the program's folder: without it the diary does not start.
+QString programFolderUnknownText();
+// The password program finds the settings beside itself unless it is told where they are.
+QString settingsFolderUnknownText();
+
+} // namespace wording
