@@ -15,6 +15,8 @@
 #include "shell/FileListBox.h"
 #include "shell/Memory.h"
 #include "store/Diary.h"
+#include "store/DiaryFolders.h"
+#include "store/Listing.h"
 #include "store/Password.h"
 #include "store/Settings.h"
 
@@ -132,7 +134,7 @@ private:
 
 int enter(const QString &folder, const QString &target)
 {
-    const int days = int(store::listFiles(store::archiveFolder(folder)).names.size());
+    const int days = int(store::listFiles(store::DiaryFolders(folder).archive()).names.size());
     Gate gate(folder, target);
     Complete complete(gate.program(), target, days);
     QElapsedTimer sinceTick;
@@ -178,8 +180,8 @@ int listing(const QString &folder)
     Gate gate(folder, QStringLiteral("readnote"));
     QElapsedTimer took;
     took.start();
-    store::Listing listed = store::listFiles(store::archiveFolder(folder));
-    shell::sortListed(listed.names);
+    // The listing comes in the reader's order.
+    const store::Listing listed = store::listFiles(store::DiaryFolders(folder).archive());
     const double ms = double(took.nsecsElapsed()) / 1e6;
     if (!listed.ok)
         qFatal("no listing");
