@@ -21,35 +21,10 @@ using namespace screens;
 
 namespace {
 
-// Why the gate cannot open, and what sets the password.
-QString noPasswordText(const store::PasswordHash &setting, bool emptyPassword = false)
+// What sets the password: the password program beside this one.
+QString passwdCommand()
 {
-    QString why;
-    switch (setting.status) {
-    case store::PasswordHash::Missing:
-        why = QStringLiteral("Файл настроек\n%1\nне найден, поэтому пароль доступа не задан.")
-                  .arg(setting.failure.path);
-        break;
-    case store::PasswordHash::Unreadable:
-        why = QStringLiteral("Не удалось прочитать файл настроек\n%1\n(%2).")
-                  .arg(setting.failure.path, wording::failureReason(setting.failure));
-        break;
-    case store::PasswordHash::Ok:
-        if (emptyPassword) {
-            why = QStringLiteral("В файле настроек\n%1\nзаписан пустой пароль доступа, а в поле "
-                                 "пароля его не ввести.")
-                      .arg(setting.failure.path);
-            break;
-        }
-        Q_FALLTHROUGH();
-    case store::PasswordHash::Invalid:
-        why = QStringLiteral("В файле настроек\n%1\nнет пароля доступа или он испорчен.")
-                  .arg(setting.failure.path);
-        break;
-    }
-    const QString command
-        = QDir::toNativeSeparators(platform::AppPath() + QStringLiteral("/lumidary-passwd"));
-    return why + QStringLiteral("\nЗадайте пароль командой\n%1").arg(command);
+    return QDir::toNativeSeparators(platform::AppPath() + QStringLiteral("/lumidary-passwd"));
 }
 
 // The screens the gate leads to; any other target has nowhere to go.
@@ -148,13 +123,15 @@ void PassForm::checked(const store::PasswordCheck &check, const QString &target)
     if (!check.opens && isDiaryScreen(target))
         shell().Close(target);
     if (check.setting.status != store::PasswordHash::Ok) {
-        platform::MsgBox(noPasswordText(check.setting), platform::MsgIcon::Critical);
+        platform::MsgBox(wording::noPasswordText(check.setting, passwdCommand()),
+                         platform::MsgIcon::Critical);
         return;
     }
     if (!check.opens) {
         // A wrong password is met with silence; a password no one can type is not.
         if (check.emptyPassword)
-            platform::MsgBox(noPasswordText(check.setting, true), platform::MsgIcon::Critical);
+            platform::MsgBox(wording::noPasswordText(check.setting, passwdCommand(), true),
+                             platform::MsgIcon::Critical);
         return;
     }
     if (target == QLatin1String("readnote"))

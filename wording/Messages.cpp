@@ -162,4 +162,33 @@ QString settingsFolderUnknownText()
                           "лежит в ней; укажите его ключом --settings. Пароль не изменён.");
 }
 
+QString
+noPasswordText(const store::PasswordHash &setting, const QString &passwdCommand, bool emptyPassword)
+{
+    QString why;
+    switch (setting.status) {
+    case store::PasswordHash::Missing:
+        why = QStringLiteral("Файл настроек\n%1\nне найден, поэтому пароль доступа не задан.")
+                  .arg(setting.failure.path);
+        break;
+    case store::PasswordHash::Unreadable:
+        why = QStringLiteral("Не удалось прочитать файл настроек\n%1\n(%2).")
+                  .arg(setting.failure.path, failureReason(setting.failure));
+        break;
+    case store::PasswordHash::Ok:
+        if (emptyPassword) {
+            why = QStringLiteral("В файле настроек\n%1\nзаписан пустой пароль доступа, а в поле "
+                                 "пароля его не ввести.")
+                      .arg(setting.failure.path);
+            break;
+        }
+        Q_FALLTHROUGH();
+    case store::PasswordHash::Invalid:
+        why = QStringLiteral("В файле настроек\n%1\nнет пароля доступа или он испорчен.")
+                  .arg(setting.failure.path);
+        break;
+    }
+    return why + QStringLiteral("\nЗадайте пароль командой\n%1").arg(passwdCommand);
+}
+
 } // namespace wording

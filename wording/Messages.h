@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Files.h"
+#include "store/Password.h"
 
 #include <QString>
 
@@ -31,5 +32,10 @@ QString notFoundText(const QString &what, int unreadable);
 QString programFolderUnknownText();
 // The password program finds the settings beside itself unless it is told where they are.
 QString settingsFolderUnknownText();
+
+// Why the password screen cannot open the diary, and the command that sets the password.
+QString noPasswordText(const store::PasswordHash &setting,
+                       const QString &passwdCommand,
+                       bool emptyPassword = false);
 
 } // namespace wording
