@@ -190,12 +190,18 @@ struct Saver
 
 Saver startSaver(const QString &path, int first)
 {
-    auto process = std::make_shared<QProcess>();
-    process->start(QCoreApplication::applicationFilePath(),
-                   {QLatin1String(saverOption), path, QString::number(first)});
-    if (!process->waitForStarted(30000))
-        return {};
-    return {process};
+    // Hundreds of processes are started and killed in a row, and under Wine a start now and then
+    // fails outright while the killed ones go away; another try starts it. What is tested is the
+    // file a killed save leaves, not the start.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto process = std::make_shared<QProcess>();
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QLatin1String(saverOption), path, QString::number(first)});
+        if (process->waitForStarted(30000))
+            return {process};
+        qWarning("saver did not start: %s", qPrintable(process->errorString()));
+    }
+    return {};
 }
 
 // A new process takes long to start here: the kill is timed from its first line.
