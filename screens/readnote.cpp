@@ -12,7 +12,6 @@
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
 #include "store/Search.h"
-#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QApplication>
@@ -24,7 +23,6 @@
 #include <QTimer>
 
 #include <limits>
-#include <utility>
 
 using namespace shell;
 using namespace screens;
@@ -50,13 +48,26 @@ readnote::readnote(Shell &shell)
     // Ten years of day files take about as long to read as the rest of the screen takes to build
     // and draw: the list reads them meanwhile.
     m_bound = File1->setPath(store::DiaryFolders(platform::AppPath()).archive());
-    connect(File1, &FileListBox::filled, this, [this] {
-        if (!m_findOnceListed)
-            return;
-        const Toward toward = *std::exchange(m_findOnceListed, std::nullopt);
-        holdKeys(false);
-        Find_Next(toward);
-    });
+    m_finder = new Finder(
+        File1,
+        [this](Toward toward) {
+            return selectMatch(toward,
+                               toward == Toward::Older ? Text1->selectionEndInText()
+                                                       : Text1->selectionStartInText());
+        },
+        this);
+    connect(m_finder, &Finder::keysHeld, this, &readnote::holdKeys);
+    connect(m_finder,
+            &Finder::searched,
+            this,
+            [this](Toward toward, int found, bool passedRound, bool shownLeft, int passedOver) {
+                // What the search found is shown as an action of its own: its message box holds
+                // back presses as any other does, and a result that comes while another action
+                // runs is dropped.
+                act([this, toward, found, passedRound, shownLeft, passedOver] {
+                    showSearched(toward, found, passedRound, shownLeft, passedOver);
+                });
+            });
 
     Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     Text1->setCentred(true);
@@ -106,12 +117,10 @@ readnote::readnote(Shell &shell)
     setUpAccess();
 }
 
-// A search still reading is not waited for: it only reads, and may be held by a disk that
-// stopped answering.
 readnote::~readnote()
 {
-    if (searching())
-        giveUpSearch();
+    if (m_finder->searching())
+        m_finder->giveUp();
 }
 
 void readnote::setUpAccess()
@@ -136,7 +145,7 @@ void readnote::Form_Load()
 
 bool readnote::eventFilter(QObject *watched, QEvent *event)
 {
-    if (searching()) {
+    if (m_finder->searching()) {
         switch (event->type()) {
         case QEvent::ShortcutOverride:
             // Taken here, a key starts no shortcut and then arrives as a key press.
@@ -144,7 +153,7 @@ bool readnote::eventFilter(QObject *watched, QEvent *event)
             return true;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                giveUpSearch();
+                m_finder->giveUp();
             return true;
         case QEvent::KeyRelease:
             return true;
@@ -215,85 +224,42 @@ void readnote::Label1_Click(int index)
 
 void readnote::Find_Ask(Toward toward)
 {
-    if (searching())
+    if (m_finder->searching())
         return;
     const std::optional<QString> text
-        = platform::FindBox(QStringLiteral("Что найти в ежедневнике?"), m_findText);
+        = platform::FindBox(QStringLiteral("Что найти в ежедневнике?"), m_finder->text());
     if (!text || text->isEmpty())
         return;
-    m_findText = *text;
+    m_finder->setText(*text);
     Find_Next(toward);
 }
 
-// From the selected day file (the newest when none is), first below its selection, then in the
-// other day files one after another, round from the oldest to the newest; last, the rest of the
-// selected one. Shift+F3 goes the same way backwards.
 void readnote::Find_Next(Toward toward)
 {
-    if (searching())
+    if (m_finder->searching())
         return;
-    if (m_findText.isEmpty()) {
+    if (m_finder->text().isEmpty()) {
         Find_Ask(toward);
         return;
     }
-    // Before the names are in, the search waits for them without holding the screen.
-    File1->fill();
-    if (!File1->isFilled()) {
-        m_findOnceListed = toward;
-        holdKeys(true);
-        return;
-    }
-    const int count = File1->ListCount();
-    const int shown = File1->ListIndex();
-    if (shown < 0) {
-        searchFiles(count - 1, count, toward, false);
-        return;
-    }
-    const bool older = toward == Toward::Older;
-    if (selectMatch(toward, older ? Text1->selectionEndInText() : Text1->selectionStartInText()))
-        return;
-    searchFiles(shown + (older ? -1 : 1), count - 1, toward, true);
+    m_finder->next(toward);
 }
 
-void readnote::searchFiles(int first, int count, Toward toward, bool wrapInShown)
+void readnote::showSearched(
+    Toward toward, int found, bool passedRound, bool shownLeft, int passedOver)
 {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    const QString folder = File1->Path();
-    const QStringList names = File1->names();
-    const QString what = m_findText;
-    const int step = toward == Toward::Older ? -1 : 1;
-    m_cancelSearch = cancel;
-    m_search = new QFutureWatcher<store::FileSearch>(this);
-    connect(m_search, &QFutureWatcherBase::finished, this, [this, first, toward, wrapInShown] {
-        const store::FileSearch result = m_search->result();
-        m_search->deleteLater();
-        m_search = nullptr;
-        m_cancelSearch.reset();
-        holdKeys(false);
-        // What the search found is shown as an action of its own: its message box holds back
-        // presses as any other does, and a result that comes while another action runs is dropped.
-        act([this, result, first, toward, wrapInShown] {
-            const bool older = toward == Toward::Older;
-            const qsizetype whole = older ? 0 : std::numeric_limits<qsizetype>::max();
-            if (result.found >= 0) {
-                // Found behind where it started, it went round past the oldest or the newest.
-                if (older ? result.found > first : result.found < first)
-                    wentRound(toward);
-                File1->setListIndex(result.found);
-                selectMatch(toward, whole);
-                return;
-            }
-            if (wrapInShown && selectMatch(toward, whole))
-                wentRound(toward);
-            else
-                notFound(result.passedOver);
-        });
-    });
-    holdKeys(true);
-    m_search->setFuture(
-        store::startReading<store::FileSearch>([folder, names, first, count, step, what, cancel] {
-            return store::findInFiles(folder, names, first, count, step, what, *cancel);
-        }));
+    const qsizetype whole = toward == Toward::Older ? 0 : std::numeric_limits<qsizetype>::max();
+    if (found >= 0) {
+        if (passedRound)
+            wentRound(toward);
+        File1->setListIndex(found);
+        selectMatch(toward, whole);
+        return;
+    }
+    if (shownLeft && selectMatch(toward, whole))
+        wentRound(toward);
+    else
+        notFound(passedOver);
 }
 
 void readnote::holdKeys(bool hold)
@@ -304,25 +270,12 @@ void readnote::holdKeys(bool hold)
         qApp->removeEventFilter(this);
 }
 
-// Escape, or the screen closing: what the search finds is no longer wanted, and it stops at its
-// next file. One held by a disk goes on waiting where it is, heard by no one.
-void readnote::giveUpSearch()
-{
-    if (m_cancelSearch)
-        m_cancelSearch->store(true);
-    m_cancelSearch.reset();
-    delete m_search;
-    m_search = nullptr;
-    m_findOnceListed.reset();
-    holdKeys(false);
-}
-
 // The match nearest to from in the viewer, after it toward older days and before it toward
 // newer ones.
 bool readnote::selectMatch(Toward toward, qsizetype from)
 {
     const QString text = store::searchForm(Text1->Text());
-    const QString what = store::searchForm(m_findText);
+    const QString what = store::searchForm(m_finder->text());
     const qsizetype at = toward == Toward::Older ? store::findFirst(text, what, from)
                                                  : store::findLast(text, what, from);
     if (at < 0)
@@ -335,7 +288,8 @@ bool readnote::selectMatch(Toward toward, qsizetype from)
 
 void readnote::notFound(int passedOver)
 {
-    platform::MsgBox(wording::notFoundText(m_findText, passedOver), platform::MsgIcon::Information);
+    platform::MsgBox(wording::notFoundText(m_finder->text(), passedOver),
+                     platform::MsgIcon::Information);
 }
 
 // Only a screen reader hears it: the eye sees the day file selected in the list.

@@ -1,16 +1,10 @@
 #pragma once
 
+#include "Finder.h"
 #include "shell/Controls.h"
 #include "shell/Screen.h"
 #include "store/Diary.h"
 #include "store/Listing.h"
-#include "store/Search.h"
-
-#include <QFutureWatcher>
-
-#include <atomic>
-#include <memory>
-#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -50,16 +44,15 @@ private:
 
     // Finding a text: Ctrl+F asks for it, F3 finds the next match toward older days, Shift+F3
     // toward newer ones.
-    enum class Toward { Older, Newer };
+    using Toward = Finder::Toward;
     void Find_Ask(Toward toward);
     void Find_Next(Toward toward);
-    void searchFiles(int first, int count, Toward toward, bool wrapInShown);
+    void showSearched(Toward toward, int found, bool passedRound, bool shownLeft, int passedOver);
     bool selectMatch(Toward toward, qsizetype from);
     void notFound(int passedOver);
     void wentRound(Toward toward);
-    bool searching() const { return m_search || m_findOnceListed; }
+    // While a search runs, keys other than Escape are ignored, and Escape gives the search up.
     void holdKeys(bool hold);
-    void giveUpSearch();
 
     QGroupBox *Frame1;
     shell::FileListBox *File1;
@@ -72,12 +65,7 @@ private:
     // The archive as the list was bound to it while the screen was built.
     store::Listing m_bound;
 
-    QString m_findText;
-    // The files are read on a worker thread, and a search asked for before the list is in waits
-    // for it; meanwhile keys other than Escape are ignored, and Escape gives the search up.
-    QFutureWatcher<store::FileSearch> *m_search = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_cancelSearch;
-    std::optional<Toward> m_findOnceListed;
+    Finder *m_finder;
     // Heard, never shown: the search went round past the last day file toward its way.
     shell::Notice *m_roundNotice;
 };
