@@ -139,7 +139,8 @@ int makeOwnerFile(const QByteArray &name, const QByteArray &token, const QByteAr
     int error = written ? 0 : errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::link(aside.constData(), name.constData()) != 0)
+    if (error == 0
+        && retryOnInterrupt([&] { return ::link(aside.constData(), name.constData()); }) != 0)
         error = errno;
     ::unlink(aside.constData());
     if (error != EPERM && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP

@@ -207,6 +207,8 @@ private slots:
     void readOnlyNotesFolderNamesTheLocksFolder();
     void savesGoOnWhereTheSystemKeepsNoLocks_data();
     void savesGoOnWhereTheSystemKeepsNoLocks();
+    void failingOwnerFileCallLeavesTheDayWholeAndSaysSo_data();
+    void failingOwnerFileCallLeavesTheDayWholeAndSaysSo();
     void ownerFileOfACopyThatIsGoneIsTakenOver_data();
     void ownerFileOfACopyThatIsGoneIsTakenOver();
     void copiesWithoutLocksNeverHoldTheOwnerFileTogether();
@@ -563,6 +565,59 @@ void tst_lock::savesGoOnWhereTheSystemKeepsNoLocks()
     // Nothing of the lock is left behind.
     QCOMPARE(QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"archive"});
+#endif
+}
+
+void tst_lock::failingOwnerFileCallLeavesTheDayWholeAndSaysSo_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("saves");
+#ifdef Q_OS_LINUX
+    // The owner file is written aside, then linked into place.
+    for (const char *call : {"write", "link"}) {
+        for (const auto &[name, error] : {std::pair{"EIO", EIO},
+                                          std::pair{"ESTALE", ESTALE},
+                                          std::pair{"ENOSPC", ENOSPC},
+                                          std::pair{"EINTR", EINTR}})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(call, name)))
+                << QString::fromLatin1(call) << error << (error == EINTR);
+    }
+#else
+    QTest::newRow("elsewhere") << QString() << 0 << false;
+#endif
+}
+
+// Where there is no flock, a call of the owner file that fails leaves the day as it was and a
+// message naming the reason; an interrupted call is made again.
+void tst_lock::failingOwnerFileCallLeavesTheDayWholeAndSaysSo()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs the C library's calls to be interposed");
+#else
+    QFETCH(QString, call);
+    QFETCH(int, error);
+    QFETCH(bool, saves);
+    Diary diary;
+    syscalls::disarm();
+    syscalls::alwaysFail("flock", ENOLCK);
+    syscalls::alsoFail(qPrintable(call), error);
+    const SaveResult added
+        = addEntry(diary.archive(), dayName, QStringLiteral("[12:00:00]"), QStringLiteral("new"));
+    syscalls::disarm();
+    if (saves) {
+        QVERIFY2(added.ok, qUtf8Printable(wording::saveFailureText(added.failure)));
+        QCOMPARE(readBytes(diary.dayFile()), newDay);
+    } else {
+        QVERIFY(!added.ok);
+        QCOMPARE(added.failure.error, error);
+        QVERIFY(added.failure.kind != store::Failure::NoSuchFolder);
+        QCOMPARE(readBytes(diary.dayFile()), oldDay);
+    }
+    // No owner file, nor one written aside, is left to hold the diary.
+    const QStringList left
+        = QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(left.filter(QStringLiteral(".owner")).isEmpty(), qPrintable(left.join(u' ')));
 #endif
 }
 
