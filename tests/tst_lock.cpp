@@ -519,9 +519,9 @@ void tst_lock::savesGoOnWhereTheSystemKeepsNoLocks()
     QVERIFY2(added.ok, qUtf8Printable(wording::saveFailureText(added.failure)));
     QCOMPARE(readBytes(diary.dayFile()), newDay);
     QVERIFY(!heldByOther);
-    // Nothing of the lock is left behind.
+    // Nothing of the lock is left behind; the day's version is kept beside the archive.
     QCOMPARE(QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"archive"});
+             (QStringList{"archive", "versions"}));
 #endif
 }
 
