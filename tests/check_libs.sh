@@ -18,7 +18,7 @@ fail() {
 
 # make_folder RUNPATH [LIB-RUNPATH]: a program that needs libsodium, which lies in lib/.
 make_folder() {
-    rm -rf "$work/Lumidary" "$work/lib"
+    rm -rf "${work:?}/Lumidary" "${work:?}/lib"
     mkdir -p "$work/Lumidary/lib"
     cp /usr/bin/true "$work/Lumidary/program"
     # One change a call: patchelf 0.14 mixes up the strings of two.
