@@ -13,8 +13,9 @@ namespace {
 // The entry as the install writes it, for a program in folder.
 QByteArray installedEntry(const QByteArray &exec, const QByteArray &tryExec, const QByteArray &icon)
 {
-    return "[Desktop Entry]\nType=Application\nName=Lumidary\nComment=Ежедневник\nIcon=" + icon
-           + "\nExec=" + exec + "\nTryExec=" + tryExec
+    return "[Desktop Entry]\nType=Application\nName=Lumidary\nName[ru]=Lumidary\nComment=Diary\n"
+           "Comment[ru]=Ежедневник\nIcon="
+           + icon + "\nExec=" + exec + "\nTryExec=" + tryExec
            + "\nTerminal=false\nCategories=Office;Calendar;\nStartupWMClass=lumidary\n"
              "X-Lumidary-Version=1.0.0.5\n";
 }

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # What the scripts share to prepare the machine: the Debian packages the project needs, the
-# Russian locale, and how many jobs run at once. Sourced by ./run, ./test, windows/build, bench/run
-# and tools/screenshots.sh.
+# Russian locale, and how many jobs run at once. Sourced by ./run, ./test, windows/build,
+# linux/build, bench/run and tools/screenshots.sh.
 
 # What builds the program, what it needs to run, and what only the tests use.
 lumidary_build_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsodium-dev)
 lumidary_run_packages=(qt6-qpa-plugins fonts-liberation)
-# The real-window tools, the Windows walk's too.
+# What packs the portable Linux folder and makes the minimal system its walk runs in.
+lumidary_linux_folder_packages=(patchelf debootstrap)
+# The real-window tools, the Windows walk's and the Linux walk's too.
 lumidary_window_test_packages=(xvfb xauth xdotool x11-utils xclip imagemagick locales)
 lumidary_test_packages=(
     strace clang-format
     "${lumidary_window_test_packages[@]}"
-    libx11-dev desktop-file-utils libglib2.0-bin
+    libx11-dev desktop-file-utils appstream libglib2.0-bin
     qt6-gtk-platformtheme openbox faketime
     at-spi2-core dbus-bin python3-pyatspi orca speech-dispatcher
     fusefat exfat-fuse dosfstools exfatprogs fuse3
+    "${lumidary_linux_folder_packages[@]}"
 )
 
 # How long apt-get waits for the package manager's lock while the system's own updates or

@@ -22,7 +22,8 @@ key() {
     sed -n "s/^$1=//p" "$entry"
 }
 [ "$(key Name)" = "Lumidary" ] || e2e_fail "the entry's name is '$(key Name)'"
-[ "$(key Comment)" = "Ежедневник" ] || e2e_fail "the entry's comment is '$(key Comment)'"
+[ "$(key 'Comment\[ru\]')" = "Ежедневник" ] \
+    || e2e_fail "the entry's Russian comment is '$(key 'Comment\[ru\]')'"
 [ "$(key Icon)" = "$prefix/lumidary.png" ] || e2e_fail "the entry's icon is '$(key Icon)'"
 [ "$(key Exec)" = "\"$prefix/lumidary\"" ] || e2e_fail "the entry starts '$(key Exec)'"
 [ "$(key X-Lumidary-Version)" = "1.0.0.5" ] || e2e_fail "the entry's version is wrong"
