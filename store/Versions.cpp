@@ -6,7 +6,6 @@
 #include "Settings.h"
 
 #include <QFileInfo>
-#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -25,7 +24,7 @@ const QLatin1String newRecord(".new");
 // Beside versions/, so that a miss is recorded even when versions/ itself is what failed.
 const QLatin1String missedRecord("versions.missed");
 constexpr int missedLinesKept = 200;
-// Far more slotList on one day than restores anyone makes; the search for a free one stops there.
+// Far more slots on one day than restores anyone makes; the search for a free one stops there.
 constexpr int slotsPerDay = 1000;
 
 QString slotFolder(const DiaryFolders &diary, const Slot &slot)
