@@ -42,7 +42,8 @@ int refuse(const QString &text)
 
 QString helpFor(const QString &program,
                 const QString &description,
-                const QList<QCommandLineOption> &options)
+                const QList<QCommandLineOption> &options,
+                const QString &usage)
 {
     QStringList keys;
     qsizetype width = 0;
@@ -57,7 +58,7 @@ QString helpFor(const QString &program,
         width = std::max(width, key.size());
     }
     QString text
-        = QStringLiteral("Использование: %1 [ключи]\n%2\n\nКлючи:\n").arg(program, description);
+        = QStringLiteral("Использование: %1 %2\n%3\n\nКлючи:\n").arg(program, usage, description);
     // Descriptions are wrapped at word breaks to end by column 79, as Qt wraps them.
     const QString indent(width + 4, u' ');
     for (qsizetype i = 0; i < options.size(); ++i) {
@@ -89,12 +90,27 @@ CommandLine::CommandLine(const QString &description, const QList<QCommandLineOpt
     m_parser.addOptions(m_options);
 }
 
+CommandLine::CommandLine(const QString &description,
+                         const QList<QCommandLineOption> &options,
+                         const QString &usage,
+                         int positionals)
+    : CommandLine(description, options)
+{
+    m_usage = usage;
+    m_positionals = positionals;
+}
+
+bool writeOut(const QByteArray &bytes)
+{
+    return terminal::writeBytes(stdout, bytes.constData(), std::size_t(bytes.size()));
+}
+
 std::optional<int> CommandLine::parse(QStringList arguments)
 {
     QList<QCommandLineOption> shown{m_help};
     shown += m_options;
     const QString helpText
-        = helpFor(QFileInfo(arguments.constFirst()).fileName(), m_description, shown);
+        = helpFor(QFileInfo(arguments.constFirst()).fileName(), m_description, shown, m_usage);
     // Not process(): Qt would print the help and its errors in the system's code page, which a
     // Windows console does not show.
     // Nor errorText(): it is English.
@@ -115,9 +131,9 @@ std::optional<int> CommandLine::parse(QStringList arguments)
         terminal::writeText(stdout, qUtf8Printable(helpText));
         return 0;
     }
-    if (!m_parser.positionalArguments().isEmpty()) {
+    if (m_parser.positionalArguments().size() > m_positionals) {
         return refuse(QStringLiteral("Лишний аргумент: %1\n\n%2")
-                          .arg(m_parser.positionalArguments().first(), helpText));
+                          .arg(m_parser.positionalArguments().at(m_positionals), helpText));
     }
     return std::nullopt;
 }

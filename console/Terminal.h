@@ -12,6 +12,10 @@ bool inputIsTerminal();
 // Writes UTF-8 text to stdout or stderr as the terminal shows it.
 void writeText(std::FILE *stream, const char *utf8);
 
+// Writes size bytes as they are to stdout or stderr; where the stream is a terminal (a Windows
+// console), as UTF-8 text it shows. False when the system did not take them all.
+bool writeBytes(std::FILE *stream, const char *bytes, std::size_t size);
+
 // Reads one line from standard input into buffer, without its line break and NUL-terminated.
 // With hidden set, the terminal does not echo it. Returns false at end of input with nothing
 // read; tooLong tells that the line did not fit and the rest of it was dropped.

@@ -41,6 +41,12 @@ void writeText(std::FILE *stream, const char *utf8)
     std::fflush(stream);
 }
 
+bool writeBytes(std::FILE *stream, const char *bytes, std::size_t size)
+{
+    const bool all = std::fwrite(bytes, 1, size, stream) == size;
+    return std::fflush(stream) == 0 && all;
+}
+
 bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong)
 {
     if (hidden && tcgetattr(STDIN_FILENO, &saved) == 0) {

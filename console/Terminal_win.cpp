@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 // The console counterpart of the POSIX terminal calls. A console gives UTF-16, which is handed
@@ -138,6 +140,20 @@ void writeText(std::FILE *stream, const char *utf8)
     wide.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, utf8, length, wide.data(), length)));
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+}
+
+bool writeBytes(std::FILE *stream, const char *bytes, std::size_t size)
+{
+    const HANDLE handle = handleOf(stream);
+    if (isConsole(handle)) {
+        writeText(stream, std::string(bytes, size).c_str());
+        return true;
+    }
+    // A text-mode stream would write each LF as CR LF, and a CR LF as CR CR LF.
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
+    const bool all = std::fwrite(bytes, 1, size, stream) == size;
+    return std::fflush(stream) == 0 && all;
 }
 
 bool readLine(const char *prompt, bool hidden, char *buffer, std::size_t size, bool &tooLong)

@@ -6,7 +6,7 @@
 #   cmake -DSCRATCH=<scratch folder> -P LayerIncludes.cmake    checks the check on small trees
 cmake_minimum_required(VERSION 3.25)
 
-set(layers store platform wording shell screens console passwd)
+set(layers store platform wording shell screens console passwd diarytool)
 set(may_use_store store)
 set(may_use_platform platform store)
 set(may_use_wording wording store)
@@ -14,6 +14,7 @@ set(may_use_shell shell wording platform store)
 set(may_use_screens screens shell wording platform store)
 set(may_use_console console wording store)
 set(may_use_passwd passwd console wording store)
+set(may_use_diarytool diarytool console wording store)
 
 # Every include in the layers' sources that names a folder its layer may not use, as
 # "<file>: <include>", in <out>. Fails outright on a layer folder without sources, so a moved
@@ -93,6 +94,12 @@ elseif(DEFINED SCRATCH)
         "console|#include \"shell/Shell.h\"|refused"
         "console|#include \"platform/Platform.h\"|refused"
         "console|#include \"passwd/Unit.h\"|refused"
+        "console|#include \"diarytool/Unit.h\"|refused"
+        "diarytool|#include \"shell/Shell.h\"|refused"
+        "diarytool|#include \"platform/Platform.h\"|refused"
+        "diarytool|#include \"passwd/Unit.h\"|refused"
+        "diarytool|#include \"console/Console.h\"|allowed"
+        "diarytool|#include \"store/Diary.h\"|allowed"
         "store|#include \"console/Console.h\"|refused"
         "platform|#include \"console/Console.h\"|refused"
         "wording|#include \"console/Console.h\"|refused"

@@ -162,6 +162,13 @@ QString settingsFolderUnknownText()
                           "лежит в ней; укажите его ключом --settings. Пароль не изменён.");
 }
 
+QString diaryFolderUnknownText()
+{
+    return QStringLiteral("Не удалось узнать, в какой папке лежит эта программа, а ежедневник "
+                          "лежит в ней (date/notes); укажите папку ключом --folder. Ничего не "
+                          "сделано.");
+}
+
 QString
 noPasswordText(const store::PasswordHash &setting, const QString &passwdCommand, bool emptyPassword)
 {

@@ -33,6 +33,9 @@ QString programFolderUnknownText();
 // The password program finds the settings beside itself unless it is told where they are.
 QString settingsFolderUnknownText();
 
+// The diary's console tool finds the diary beside itself unless it is told where it is.
+QString diaryFolderUnknownText();
+
 // Why the password screen cannot open the diary, and the command that sets the password.
 QString noPasswordText(const store::PasswordHash &setting,
                        const QString &passwdCommand,
