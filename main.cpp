@@ -29,8 +29,10 @@ int main(int argc, char *argv[])
     // A failure while the first screen loaded has ended the program before its event loop ran.
     if (shell.hasEnded())
         return 1;
-    shell::afterFirstFrame(
-        shell.screen(ScreenName::Form1),
-        {shell::sweepLeftovers, shell::pointDesktopEntryHere, shell::setProgramIcon});
+    shell::afterFirstFrame(shell.screen(ScreenName::Form1),
+                           {shell::sweepLeftovers,
+                            shell::removeOldVersions,
+                            shell::pointDesktopEntryHere,
+                            shell::setProgramIcon});
     return app.exec();
 }

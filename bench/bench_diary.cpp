@@ -11,6 +11,7 @@
 #include "store/Listing.h"
 #include "store/Search.h"
 #include "store/Settings.h"
+#include "store/Versions.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -328,6 +329,47 @@ void Floor_SaveEntryInFront(benchmark::State &state)
     }
 }
 BENCHMARK(Floor_SaveEntryInFront)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// An entry put in front of a 10 MB day with versions kept (lumidary.ini's days, 60 by default,
+// 0 none): every save the first of a new day, which keeps the day as it was, or every save on one
+// day after its first, which keeps nothing more.
+void Versions_SaveEntryInFront(benchmark::State &state, bool firstOfDay, int days)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("date/notes/archive"));
+    writeFile(store::settingsFile(dir.path()),
+              "[versions]\ndays=" + QByteArray::number(days) + '\n');
+    const QString folder = store::DiaryFolders(dir.path()).archive();
+    const QString name = store::dayFileName(1, today);
+    const QString path = folder + QLatin1Char('/') + name;
+    const QByteArray old = diaryText(10 << 20);
+    writeFile(path, old);
+    QDate day(2027, 1, 2);
+    store::seams::versionDay = [&day] { return day; };
+    const auto save = [&] {
+        return store::addEntry(
+                   folder, name, QStringLiteral("[12:30:00]"), QStringLiteral("Новая запись."))
+            .ok;
+    };
+    if (!firstOfDay && !save())
+        state.SkipWithError("save failed");
+    for (auto _ : state) {
+        if (!save())
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        store::writeFile(path, old);
+        if (firstOfDay) {
+            QDir(store::DiaryFolders(dir.path()).versions()).removeRecursively();
+            day = day.addDays(1);
+        }
+        state.ResumeTiming();
+    }
+    store::seams::versionDay = nullptr;
+}
+BENCHMARK_CAPTURE(Versions_SaveEntryInFront, FirstOfDay, true, 60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Versions_SaveEntryInFront, LaterThatDay, false, 60)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Versions_SaveEntryInFront, VersionsOff, true, 0)->Unit(benchmark::kMillisecond);
 
 // The viewer's text box taking a day file's text and painting it, without the screen around it.
 void Part_TextBoxShow(benchmark::State &state)

@@ -21,5 +21,7 @@ using Command = int (*)(const ToolContext &context, const QStringList &arguments
 
 int runExport(const ToolContext &context, const QStringList &arguments);
 int runImport(const ToolContext &context, const QStringList &arguments);
+int runVersions(const ToolContext &context, const QStringList &arguments);
+int runRestore(const ToolContext &context, const QStringList &arguments);
 
 } // namespace diarytool

@@ -25,6 +25,8 @@ const CommandEntry commands[] = {
      diarytool::runExport,
      "весь ежедневник и блокнот одним файлом: text, markdown, json или html"},
     {"import", diarytool::runImport, "записи из файла JSON: своего, Day One или jrnl"},
+    {"versions", diarytool::runVersions, "сохранённые версии дней и блокнота, сначала новые"},
+    {"restore", diarytool::runRestore, "возвращает день или весь ежедневник к версии"},
 };
 
 const QString folderKey = QStringLiteral("--folder");

@@ -8,6 +8,8 @@
 #include "store/DiaryLock.h"
 #include "store/Leftovers.h"
 #include "store/ProgramFolder.h"
+#include "store/Versions.h"
+#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QApplication>
@@ -165,6 +167,16 @@ void setWindowIconAfterFirstFrame(QWidget *firstScreen)
 void sweepLeftovers()
 {
     store::sweepLeftovers(platform::AppPath());
+}
+
+void removeOldVersions()
+{
+    // On the pool, so that a diary of many slots costs the first screen nothing. Cut short when
+    // the program ends, it leaves some slot for the next start to remove.
+    store::startReadingTask([appPath = platform::AppPath()] {
+        store::removeOldVersions(
+            store::DiaryFolders(appPath), store::versionDay(), store::versionDays(appPath));
+    });
 }
 
 void pointDesktopEntryHere()

@@ -24,9 +24,11 @@ void afterFirstFrame(QWidget *firstScreen, const QList<std::function<void()>> &w
 
 // What runs after the first frame: gives every window the program icon; removes what killed
 // saves left behind (store::sweepLeftovers()); points the desktop entry beside the program back
-// at this program file if the folder was moved or copied.
+// at this program file if the folder was moved or copied; removes the versions older than
+// lumidary.ini keeps them, off the GUI thread.
 void setProgramIcon();
 void sweepLeftovers();
+void removeOldVersions();
 void pointDesktopEntryHere();
 
 // The program icon after the first screen's first frame (at once without a first screen).

@@ -6,7 +6,6 @@
 #include "Settings.h"
 
 #include <QFileInfo>
-#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -25,7 +24,7 @@ const QLatin1String newRecord(".new");
 // Beside versions/, so that a miss is recorded even when versions/ itself is what failed.
 const QLatin1String missedRecord("versions.missed");
 constexpr int missedLinesKept = 200;
-// Far more slotList on one day than restores anyone makes; the search for a free one stops there.
+// Far more slots on one day than restores anyone makes; the search for a free one stops there.
 constexpr int slotsPerDay = 1000;
 
 QString slotFolder(const DiaryFolders &diary, const Slot &slot)
@@ -354,8 +353,15 @@ RestorePlan planRestore(const DiaryFolders &diary, const QString &file, const Sl
     const auto later = std::find_if(slotList.cbegin(),
                                     slotList.cend(),
                                     [&](const SlotFolder &slot) { return !(slot.slot < moment); });
+    // Only names a save keeps versions under: any other could lead out of the archive.
+    const auto restorable
+        = [](const QString &name) { return name == noteName || isKeepableName(name, false); };
     QStringList files;
     if (!file.isEmpty()) {
+        if (!restorable(file)) {
+            plan.failure = failureAt(diary.archive() + u'/' + file, Failure::NotPlainName);
+            return plan;
+        }
         files.append(file);
     } else {
         QSet<QString> seen;
@@ -363,13 +369,13 @@ RestorePlan planRestore(const DiaryFolders &diary, const QString &file, const Sl
             QList<FolderEntry> entries;
             listFolder(slot->path, entries);
             for (const FolderEntry &entry : std::as_const(entries)) {
-                if (!entry.name.startsWith(u'.') && !seen.contains(entry.name)) {
+                if (restorable(entry.name) && !seen.contains(entry.name)) {
                     seen.insert(entry.name);
                     files.append(entry.name);
                 }
             }
             for (const QString &name : linesOf(slot->path + u'/' + newRecord)) {
-                if (!seen.contains(name)) {
+                if (restorable(name) && !seen.contains(name)) {
                     seen.insert(name);
                     files.append(name);
                 }

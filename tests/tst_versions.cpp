@@ -13,6 +13,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -124,6 +125,8 @@ private slots:
     void versionThatIsNoPlainFileIsRefused_data();
     void versionThatIsNoPlainFileIsRefused();
     void restoreWaitsForTheLockOfAnotherCopy();
+    void restoreOfANameOutsideTheArchiveIsRefused_data();
+    void restoreOfANameOutsideTheArchiveIsRefused();
 };
 
 // Each step: "day file" or "note" or "entry", the text, and the day (0 the first) it is saved on.
@@ -187,6 +190,20 @@ void tst_versions::savesKeepTheDaysFirstState()
     QCOMPARE(diary.kept(), kept);
     if (kept.isEmpty())
         QVERIFY(!QFileInfo::exists(diary.versions()));
+#ifdef Q_OS_UNIX
+    // As private as the diary: the owner's alone, whatever the umask lets others have.
+    for (const QString &version : std::as_const(kept)) {
+        const QString slot = diary.versions() + u'/' + version.section(u'/', 0, 0);
+        struct stat info;
+        for (const QString &path : {diary.versions(), slot}) {
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0700);
+        }
+        const QString file = slot + u'/' + version.section(u'/', 1).section(u'=', 0, 0);
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+    }
+#endif
 }
 
 // What stands where a version belongs, or a disk that refuses it.
@@ -449,6 +466,39 @@ void tst_versions::restoreWaitsForTheLockOfAnotherCopy()
     QVERIFY(done.ok);
     QCOMPARE(readBytes(diary.dayFile()), QByteArray("[10:00:00]\r\nA\r\n\r\n\r\n"));
 #endif
+}
+
+void tst_versions::restoreOfANameOutsideTheArchiveIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asOf");
+    QTest::newRow("../lumidary.ini") << "../../../lumidary.ini" << false;
+    QTest::newRow("a slot's own record") << ".new" << false;
+    QTest::newRow("../lumidary.ini in a planted record") << "../../../lumidary.ini" << true;
+}
+
+void tst_versions::restoreOfANameOutsideTheArchiveIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, asOf);
+    Diary diary;
+    const QString settings = diary.path(QStringLiteral("lumidary.ini"));
+    writeBytes(settings, "[web]\n");
+    const QString slot = diary.versions() + u'/' + slotOf(0);
+    QVERIFY(QDir().mkpath(slot));
+    // What the name leads to from the slot, and a record naming it.
+    writeBytes(QDir::cleanPath(slot + u'/' + name), "planted");
+    if (asOf)
+        writeBytes(slot + QStringLiteral("/.new"), name.toUtf8() + '\n');
+
+    const RestorePlan plan
+        = planRestore(diary.folders(), asOf ? QString() : name, slotNamed(slotOf(0)));
+    QVERIFY(plan.steps.isEmpty());
+    QVERIFY(!plan.absent.contains(name));
+    QVERIFY(restore(diary.folders(), plan).ok);
+    QCOMPARE(readBytes(settings), QByteArray("[web]\n"));
+    if (!asOf)
+        QCOMPARE(plan.failure.kind, Failure::NotPlainName);
 }
 
 QTEST_GUILESS_MAIN(tst_versions)
