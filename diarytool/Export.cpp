@@ -216,7 +216,7 @@ QByteArray asHtml(const Snapshot &diary)
 
 QString failed(const store::Failure &failure)
 {
-    return QStringLiteral("Не удалось прочитать ежедневник: \n%1\n(%2).\nНичего не выведено.")
+    return QStringLiteral("Не удалось прочитать ежедневник:\n%1\n(%2).\nНичего не выведено.")
         .arg(failure.path, wording::failureReason(failure));
 }
 

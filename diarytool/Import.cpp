@@ -216,7 +216,11 @@ public:
     {
         if (const auto found = m_byDate.constFind(date); found != m_byDate.cend())
             return m_days[*found];
-        const qint64 number = m_days.size() + 1;
+        // After the others, as the program numbers a new day; where a removed day file let the
+        // count fall behind, past the number that is taken, never over another day.
+        qint64 number = m_days.size() + 1;
+        while (taken(number))
+            ++number;
         m_days.append({store::dayFileName(number, date), QByteArray(), false});
         m_byDate.insert(date, m_days.size() - 1);
         return m_days.last();
@@ -226,8 +230,8 @@ public:
     bool putWhole(const QString &name, const QByteArray &bytes)
     {
         for (const Day &day : std::as_const(m_days)) {
-            if (day.name == name)
-                return day.bytes == bytes;
+            if (day.name.compare(name, Qt::CaseInsensitive) == 0)
+                return day.name == name && day.bytes == bytes;
         }
         m_days.append({name, bytes, false, true, 0, 0, true});
         const DayName split = splitDayName(name);
@@ -254,6 +258,16 @@ public:
     }
 
     QList<Day> &days() { return m_days; }
+
+private:
+    bool taken(qint64 number) const
+    {
+        return std::any_of(m_days.begin(), m_days.end(), [&](const Day &day) {
+            return splitDayName(day.name).number == number;
+        });
+    }
+
+public:
     bool noteChanged() const { return m_noteChanged; }
     const QByteArray &note() const { return m_note; }
 

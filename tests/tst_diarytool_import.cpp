@@ -27,6 +27,7 @@ private slots:
     void exportThenImportGivesTheSameBytes();
     void otherDiariesEntriesGoIntoTheirLocalDays_data();
     void otherDiariesEntriesGoIntoTheirLocalDays();
+    void newDaysFollowTheDiarysOwnPastAGap();
     void textTheDiaryCannotHoldIsRefusedOrReplaced_data();
     void textTheDiaryCannotHoldIsRefusedOrReplaced();
     void replacementsAreNearEquivalents_data();
@@ -183,6 +184,22 @@ void tst_diarytool_import::otherDiariesEntriesGoIntoTheirLocalDays()
     QCOMPARE(diary.files(), expected);
 }
 
+void tst_diarytool_import::newDaysFollowTheDiarysOwnPastAGap()
+{
+    // Day file 002 was removed: the count is 2, and 003 is taken.
+    ToolDiary diary;
+    const Files own{{"001. 10.01.2023", "[10:00:00]\r\none\r\n\r\n\r\n"},
+                    {"003. 12.01.2023", "[10:00:00]\r\nthree\r\n\r\n\r\n"}};
+    QVERIFY(diary.put(own));
+    const QJsonArray entries{dayOne("2023-01-13T10:00:00Z", "UTC", "four")};
+    const ToolRun run
+        = diary.run({QStringLiteral("import"), importFile(diary, json({{"entries", entries}}))});
+    QVERIFY2(run.exitCode == 0, qUtf8Printable(run.err));
+    Files expected = own;
+    expected.insert("004. 13.01.2023", "[10:00:00]\r\nfour\r\n\r\n\r\n");
+    QCOMPARE(diary.files(), expected);
+}
+
 void tst_diarytool_import::textTheDiaryCannotHoldIsRefusedOrReplaced_data()
 {
     QTest::addColumn<QString>("text");
@@ -331,8 +348,6 @@ void tst_diarytool_import::interruptedImportLeavesEveryFileWhole()
         const Files left = diary.files();
         int done = 0;
         for (auto it = left.cbegin(); it != left.cend(); ++it) {
-            if (it.key() == QLatin1String("import.json"))
-                continue;
             if (it.key().startsWith(u'.'))
                 continue;
             const bool old = original.value(it.key()) == it.value();
