@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "DiaryFolders.h"
 #include "DiaryLock.h"
+#include "Versions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -232,8 +233,10 @@ QString joined(const TextPieces &text)
     return whole;
 }
 
+// dayFile names the day file for its versions, empty for the note.
 Rewrite replaceText(const QString &notesFolder,
                     const QString &path,
+                    const QString &dayFile,
                     const TextPieces &text,
                     Shown &shown,
                     const Overwrite &overwrite)
@@ -319,6 +322,11 @@ Rewrite replaceText(const QString &notesFolder,
             if (!refused.isEmpty())
                 return refuse(refused);
         }
+        // What the file held before the day's first change is kept; a save that changes nothing
+        // keeps nothing.
+        if (!asLoaded && !(current.present && current.bytes == typed.bytes))
+            keepVersion(
+                DiaryFolders::inNotes(notesFolder), dayFile, current.present, current.bytes);
         // Only the bytes going in are needed from here on.
         const bool existed = current.present;
         QByteArray loaded;
@@ -417,6 +425,7 @@ addEntry(const QString &folder, const QString &dayFile, const QString &header, c
         result.failure.existed = current.present;
         return result;
     }
+    keepVersion(DiaryFolders::holding(folder), dayFile, current.present, current.bytes);
     result = writeFile(path,
                        {encoded, current.bytes, tail ? QByteArrayView("\r\n") : QByteArrayView()});
     result.failure.existed = current.present;
@@ -444,8 +453,12 @@ Rewrite rewriteDayFile(const QString &folder,
         refused.failure = failureAt(inFolder(folder, dayFile), Failure::NotPlainName);
         return refused;
     }
-    return replaceText(
-        DiaryFolders::holding(folder).notes(), inFolder(folder, dayFile), text, shown, overwrite);
+    return replaceText(DiaryFolders::holding(folder).notes(),
+                       inFolder(folder, dayFile),
+                       dayFile,
+                       text,
+                       shown,
+                       overwrite);
 }
 
 Rewrite
@@ -454,6 +467,7 @@ saveNote(const QString &noteFile, const QString &text, Shown &shown, const Overw
     return replaceText(
         DiaryFolders::holding(noteFile).notes(),
         noteFile,
+        QString(),
         [&text](const auto &take) { take(text); },
         shown,
         overwrite);

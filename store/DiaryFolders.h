@@ -25,6 +25,8 @@ public:
     // Looked up on each call, as the folder holds them at that moment.
     QString archive() const;
     QString note() const;
+    // Each day's versions of the day files and the note (store/Versions.h).
+    QString versions() const;
     // The lock every save takes: in date/notes, never in the archive, since the reader lists
     // every file there.
     QString lock() const;

@@ -1,3 +1,4 @@
+#include "BridgeStandIn.h"
 #include "ProgramFixture.h"
 
 #include "shell/Accessible.h"
@@ -5,8 +6,6 @@
 #include "shell/TextBox.h"
 
 #include <QAccessible>
-#include <QAccessibleBridge>
-#include <QAccessibleBridgePlugin>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -29,46 +28,7 @@ QString description(QWidget *widget)
 // The focus events a screen reader is sent, as "control: name" of what took the focus.
 QStringList focused;
 
-// Stands in for the platform's bridge, as the password's test does: what the program's own handler
-// passes on reaches it.
-class BridgeStandIn : public QAccessibleBridge
-{
-public:
-    void setRootObject(QAccessibleInterface *) override {}
-
-    void notifyAccessibilityUpdate(QAccessibleEvent *event) override
-    {
-        const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
-        QAccessible::installUpdateHandler(handler);
-        if (handler) {
-            handler(event);
-            return;
-        }
-        if (event->type() != QAccessible::Focus)
-            return;
-        QAccessibleInterface *iface = event->accessibleInterface();
-        focused << event->object()->objectName() + QStringLiteral(": ")
-                       + (iface ? iface->text(QAccessible::Name) : QString());
-    }
-};
-
-// Qt keeps its bridges to the end without deleting them; held here, the stand-in is no leak.
-QAccessibleBridge *standIn = nullptr;
-
 } // namespace
-
-class BridgeStandInPlugin : public QAccessibleBridgePlugin
-{
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "tst_passwordaccess.json")
-
-public:
-    QAccessibleBridge *create(const QString &) override
-    {
-        standIn = new BridgeStandIn;
-        return standIn;
-    }
-};
 
 Q_IMPORT_PLUGIN(BridgeStandInPlugin)
 
@@ -90,6 +50,13 @@ private slots:
 
 void tst_heard::initTestCase()
 {
+    heardByBridge = [](QAccessibleEvent *event) {
+        if (event->type() != QAccessible::Focus)
+            return;
+        QAccessibleInterface *iface = event->accessibleInterface();
+        focused << event->object()->objectName() + QStringLiteral(": ")
+                       + (iface ? iface->text(QAccessible::Name) : QString());
+    };
     installAccessibility();
 }
 

@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "OtherCopy.h"
 #include "store/DiaryLock.h"
 #include "store/Leftovers.h"
 
@@ -40,44 +41,6 @@ QStringList hiddenEntries(const QString &appPath)
     }
     return found;
 }
-#endif
-
-#ifdef Q_OS_UNIX
-// Holds the diary's lock in a process of its own, as another copy of the program saving would.
-class OtherCopy
-{
-public:
-    explicit OtherCopy(const QString &notes)
-    {
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        m_pid = fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            store::DiaryLock lock(notes);
-            const char answer = lock.takeIfFree() ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 0;
-        (void)!::read(ready[0], &answer, 1);
-        ::close(ready[0]);
-        QCOMPARE(answer, 'y');
-    }
-    ~OtherCopy()
-    {
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    OtherCopy(const OtherCopy &) = delete;
-    OtherCopy &operator=(const OtherCopy &) = delete;
-
-private:
-    pid_t m_pid = -1;
-};
 #endif
 
 } // namespace
@@ -153,6 +116,7 @@ void tst_leftovers::killedSaveLeavesNothingOnceTheLockIsFree()
 
     {
         OtherCopy other(dir.filePath(QStringLiteral("date/notes")));
+        QVERIFY(other.isHeld());
         const store::Swept held = store::sweepLeftovers(dir.path());
         QVERIFY(held.held);
         QCOMPARE(held.removed, 0);

@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "OtherCopy.h"
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
@@ -140,52 +141,6 @@ bool finishedWithin(const std::shared_ptr<Attempt> &attempt, int milliseconds)
         QThread::msleep(5);
     }
 }
-
-#ifdef Q_OS_UNIX
-// Holds the diary's lock in a process of its own, as another copy of the program would; it lets
-// go when it ends, or when it is killed.
-class OtherCopy
-{
-public:
-    explicit OtherCopy(const QString &notes)
-    {
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        m_pid = fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            DiaryLock lock(notes);
-            const bool taken = lock.take(notes + QStringLiteral("/archive/x")).isEmpty();
-            const char answer = taken ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            // Holds the lock until killed.
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 0;
-        (void)!::read(ready[0], &answer, 1);
-        ::close(ready[0]);
-        QCOMPARE(answer, 'y');
-    }
-    ~OtherCopy() { end(); }
-    OtherCopy(const OtherCopy &) = delete;
-    OtherCopy &operator=(const OtherCopy &) = delete;
-
-    void end()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-#endif
 
 } // namespace
 
@@ -358,6 +313,7 @@ void tst_lock::lockOfACopyThatDiedIsFreeAtOnce()
     // And once more for a copy killed while it held the lock.
     {
         OtherCopy other(diary.notes());
+        QVERIFY(other.isHeld());
         other.end();
     }
     clock.restart();
@@ -388,6 +344,7 @@ void tst_lock::saveWaitsForALiveCopy()
     // file, and a lock that only held within one process would pass a test of threads.
     Diary diary;
     OtherCopy other(diary.notes());
+    QVERIFY(other.isHeld());
     bool waited = false;
     std::thread finishing;
     seams::waitingForLock = [&] {
@@ -562,9 +519,9 @@ void tst_lock::savesGoOnWhereTheSystemKeepsNoLocks()
     QVERIFY2(added.ok, qUtf8Printable(wording::saveFailureText(added.failure)));
     QCOMPARE(readBytes(diary.dayFile()), newDay);
     QVERIFY(!heldByOther);
-    // Nothing of the lock is left behind.
+    // Nothing of the lock is left behind; the day's version is kept beside the archive.
     QCOMPARE(QDir(diary.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"archive"});
+             (QStringList{"archive", "versions"}));
 #endif
 }
 

@@ -1,9 +1,9 @@
+#include "OtherCopy.h"
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
-#include "store/DiaryLock.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -72,75 +72,6 @@ QStringList inverse(const QWidget *screen)
     names.sort();
     return names;
 }
-
-// The diary's lock held by another copy of the program: a process of its own where there is
-// fork(), since the system keeps the lock per open file, and a lock of this process elsewhere.
-class OtherCopy
-{
-public:
-    explicit OtherCopy(const QString &notes)
-#ifndef Q_OS_UNIX
-        : m_lock(notes)
-#endif
-    {
-#ifdef Q_OS_UNIX
-        const QByteArray lock = QFile::encodeName(notes + QStringLiteral("/.lock"));
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            const char answer = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 0;
-        (void)!::read(ready[0], &answer, 1);
-        ::close(ready[0]);
-        m_held = answer == 'y';
-#else
-        m_held = m_lock.take(notes + QStringLiteral("/archive/x")).isEmpty();
-#endif
-    }
-    ~OtherCopy()
-    {
-        end();
-    }
-    OtherCopy(const OtherCopy &) = delete;
-    OtherCopy &operator=(const OtherCopy &) = delete;
-
-    bool isHeld() const
-    {
-        return m_held;
-    }
-
-    void end()
-    {
-#ifdef Q_OS_UNIX
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
-        }
-#else
-        m_lock.release();
-#endif
-        m_held = false;
-    }
-
-private:
-    bool m_held = false;
-#ifdef Q_OS_UNIX
-    pid_t m_pid = -1;
-#else
-    store::DiaryLock m_lock;
-#endif
-};
 
 // Runs once when a save begins to wait for the lock; counts every save that waited.
 class LockWaits

@@ -1,10 +1,9 @@
+#include "BridgeStandIn.h"
 #include "ProgramFixture.h"
 
 #include "shell/Accessible.h"
 
 #include <QAccessible>
-#include <QAccessibleBridge>
-#include <QAccessibleBridgePlugin>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -60,43 +59,7 @@ Heard hear(QAccessibleEvent *event)
     return h;
 }
 
-// Stands in for the platform's bridge as it is with a screen reader running. Under the offscreen
-// platform no screen reader ever is, so Qt hands every event straight to the platform; with one,
-// Qt hands it to the installed update handler, if any, and the platform gets only what reaches it
-// with no handler installed. The stand-in does the same.
-class BridgeStandIn : public QAccessibleBridge
-{
-public:
-    void setRootObject(QAccessibleInterface *) override {}
-
-    void notifyAccessibilityUpdate(QAccessibleEvent *event) override
-    {
-        const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
-        QAccessible::installUpdateHandler(handler);
-        if (handler)
-            handler(event);
-        else
-            heard.append(hear(event));
-    }
-};
-
-// Qt keeps its bridges to the end without deleting them; held here, the stand-in is no leak.
-QAccessibleBridge *standIn = nullptr;
-
 } // namespace
-
-class BridgeStandInPlugin : public QAccessibleBridgePlugin
-{
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "tst_passwordaccess.json")
-
-public:
-    QAccessibleBridge *create(const QString &) override
-    {
-        standIn = new BridgeStandIn;
-        return standIn;
-    }
-};
 
 Q_IMPORT_PLUGIN(BridgeStandInPlugin)
 
@@ -121,6 +84,7 @@ private slots:
 void tst_passwordaccess::initTestCase()
 {
     QVERIFY2(!QAccessible::isActive(), "the stand-in bridge needs Qt to see no screen reader");
+    heardByBridge = [](QAccessibleEvent *event) { heard.append(hear(event)); };
     shell::installAccessibility();
 }
 

@@ -470,7 +470,7 @@ void tst_robust_crash::lockOfAKilledCopyIsTakenOver()
              QByteArray("[12:00:00]\r\nnew\r\n\r\n[10:00:00]\r\nold\r\n\r\n\r\n"));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("date/notes")))
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"archive"});
+             (QStringList{"archive", "versions"}));
 #endif
 }
 

@@ -310,6 +310,10 @@ void tst_robust_screens::refusedOrFailedSaveKeepsTheTextAndTheFile()
         QVERIFY(disk.setReadOnly(true));
         expected = store::failureAt(path, store::Failure::SystemError, EROFS);
     } else if (sync) {
+        // The file's own sync is what fails, not that of the day's version kept before it.
+        program.writeFile(QStringLiteral("lumidary.ini"),
+                          program.readFile(QStringLiteral("lumidary.ini"))
+                              + "\n[versions]\ndays=0\n");
 #ifdef Q_OS_LINUX
         syscalls::failAt("fdatasync", EIO);
 #endif

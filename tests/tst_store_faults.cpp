@@ -409,6 +409,16 @@ void tst_store_faults::everyFailingCallLeavesTheFileUnchangedOrWhole()
     const QByteArray now = after.contains(target) ? after.take(target) : "<missing>";
     QMap<QString, QByteArray> others = before;
     others.remove(target);
+    // A version kept on the way holds the file as it was, whatever failed after it.
+    for (auto file = after.begin(); file != after.end();) {
+        if (!file.key().contains(QLatin1String("/date/notes/versions"))) {
+            ++file;
+            continue;
+        }
+        if (!file.key().endsWith(QLatin1String("/versions.missed")))
+            QCOMPARE(file.value(), before.value(target));
+        file = after.erase(file);
+    }
     QCOMPARE(after, others);
     if (outcome.ok || outcome.failure.written) {
         QVERIFY2(now == whole.value(doneTarget), "reported written, but not the new content");
@@ -676,6 +686,8 @@ void tst_store_faults::saveThatCannotBeTakenBackCountsAsTheFilesText()
         asked = true;
         return false;
     };
+    // The calls counted are the note's own, not those of the day's version kept before it.
+    writeBytes(diary.settings(), oldSettings + "\n[versions]\ndays=0\n");
     Shown shown{true, crLfBreaks(fileText(oldNote))};
     // No swap, the folder not synced, and the old file not renamed back.
     arm({{"renameat2", 0, EINVAL}, {"fsync", 0, EIO}, {"rename", 1, EIO}});

@@ -3,15 +3,9 @@
 # holding the five items as push buttons, named by their texts, in their places from the top;
 # pressing "Блокнот" through its accessibility action opens the notepad.
 set -euo pipefail
-# A session bus of the test's own, which starts the accessibility bus when it is first asked.
-if [ -z "${E2E_OWN_SESSION_BUS:-}" ]; then
-    command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed" >&2; exit 77; }
-    E2E_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "$0")/lib.sh"
-[ -x /usr/libexec/at-spi-bus-launcher ] || e2e_skip "at-spi2-core is not installed"
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
+# shellcheck source=tests/e2e/atspi.sh
+source "$(dirname "$0")/atspi.sh"
+e2e_need_pyatspi
 e2e_setup "$1"
 # Qt speaks to the bus once a screen reader says it runs; here no screen reader does.
 e2e_start QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -22,36 +16,14 @@ import sys
 import time
 
 import pyatspi
+from atspi_tree import buttons, wait_for_windows
 
 title = sys.argv[1]
 expected = ["Добавить запись в ежедневник", "Посмотреть записи в ежедневнике", "Блокнот",
             "Сайт автора", "Выйти"]
 
 
-def frames():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None:
-            continue
-        for window in app:
-            if window is not None and window.name == title:
-                yield window
-
-
-def buttons(node):
-    for child in node:
-        if child is None:
-            continue
-        if child.getRole() == pyatspi.ROLE_PUSH_BUTTON:
-            yield child
-        yield from buttons(child)
-
-
-deadline = time.monotonic() + 10
-while True:
-    found = list(frames())
-    if found or time.monotonic() > deadline:
-        break
-    time.sleep(0.1)
+found = wait_for_windows(title)
 if len(found) != 1:
     sys.exit(f"{len(found)} windows named {title!r} on the bus")
 menu = found[0]

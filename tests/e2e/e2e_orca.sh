@@ -7,13 +7,8 @@
 # round past the oldest day; the clock says nothing; and no character of the typed password is
 # ever spoken.
 set -euo pipefail
-if [ -z "${E2E_OWN_SESSION_BUS:-}" ]; then
-    command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed" >&2; exit 77; }
-    E2E_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "$0")/lib.sh"
-[ -x /usr/libexec/at-spi-bus-launcher ] || e2e_skip "at-spi2-core is not installed"
+# shellcheck source=tests/e2e/atspi.sh
+source "$(dirname "$0")/atspi.sh"
 [ -x /usr/bin/orca ] || e2e_skip "orca is not installed"
 /usr/bin/python3 -c "import orca.debug" 2>/dev/null || e2e_skip "Orca's Python modules do not load"
 e2e_setup "$1"

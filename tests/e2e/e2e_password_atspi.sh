@@ -4,15 +4,9 @@
 # of its characters, yet each change is heard with its length. Asked for its text while it holds
 # the password, the box answers with none of it.
 set -euo pipefail
-# A session bus of the test's own, which starts the accessibility bus when it is first asked.
-if [ -z "${E2E_OWN_SESSION_BUS:-}" ]; then
-    command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed" >&2; exit 77; }
-    E2E_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "$0")/lib.sh"
-[ -x /usr/libexec/at-spi-bus-launcher ] || e2e_skip "at-spi2-core is not installed"
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
+# shellcheck source=tests/e2e/atspi.sh
+source "$(dirname "$0")/atspi.sh"
+e2e_need_pyatspi
 e2e_setup "$1"
 secret=q7Z
 # Qt speaks to the bus once a screen reader says it runs; here no screen reader does.
@@ -25,6 +19,7 @@ import sys
 import time
 
 import pyatspi
+from atspi_tree import descendants, windows_named
 from gi.repository import GLib
 
 title, secret, listening = sys.argv[1:4]
@@ -33,24 +28,8 @@ failures = []
 
 
 def find_box():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None:
-            continue
-        for window in app:
-            if window is not None and window.name == title:
-                return find_role(window, pyatspi.ROLE_PASSWORD_TEXT)
-    return None
-
-
-def find_role(node, role):
-    for child in node:
-        if child is None:
-            continue
-        if child.getRole() == role:
-            return child
-        found = find_role(child, role)
-        if found is not None:
-            return found
+    for window in windows_named(title):
+        return next(descendants(window, pyatspi.ROLE_PASSWORD_TEXT), None)
     return None
 
 
