@@ -6,6 +6,7 @@
 #include "store/CodePage.h"
 #include "store/Diary.h"
 #include "store/DiaryLock.h"
+#include "store/Versions.h"
 #include "wording/Messages.h"
 
 #include <QDate>
@@ -118,6 +119,7 @@ struct Day
     QString name;
     QByteArray bytes;
     bool existed = false;
+    QByteArray kept = {}; // what the file held before the import
     bool changed = false;
     int added = 0;
     int already = 0;
@@ -200,7 +202,7 @@ public:
         : m_existing(diary.days.size())
     {
         for (const DiaryFile &file : diary.days) {
-            m_days.append({file.name, file.bytes, true});
+            m_days.append({file.name, file.bytes, true, file.bytes});
             const DayName name = splitDayName(file.name);
             if (name.number >= 0 && !m_byDate.contains(name.date))
                 m_byDate.insert(name.date, m_days.size() - 1);
@@ -233,7 +235,12 @@ public:
             if (day.name.compare(name, Qt::CaseInsensitive) == 0)
                 return day.name == name && day.bytes == bytes;
         }
-        m_days.append({name, bytes, false, true, 0, 0, true});
+        Day day;
+        day.name = name;
+        day.bytes = bytes;
+        day.changed = true;
+        day.whole = true;
+        m_days.append(day);
         const DayName split = splitDayName(name);
         if (split.number >= 0 && !m_byDate.contains(split.date))
             m_byDate.insert(split.date, m_days.size() - 1);
@@ -617,6 +624,13 @@ int runImport(const ToolContext &context, const QStringList &arguments)
                          + said.join(u'\n'));
         return 0;
     }
+
+    // The day's versions first, of every file the import is about to change or make: whatever
+    // becomes of the import, a restore of today's versions takes the diary back to before it.
+    for (const Day *day : std::as_const(writes))
+        store::keepVersion(context.folders, day->name, day->existed, day->kept);
+    if (plan.noteChanged())
+        store::keepVersion(context.folders, QString(), diary.hasNote, diary.note);
 
     const QString archive = context.folders.archive();
     QStringList written;

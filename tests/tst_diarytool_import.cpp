@@ -2,7 +2,9 @@
 
 #include "diarytool/Replacements.h"
 #include "store/CodePage.h"
+#include "store/DiaryFolders.h"
 #include "store/DiaryLock.h"
+#include "store/Versions.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -33,6 +35,7 @@ private slots:
     void replacementsAreNearEquivalents_data();
     void replacementsAreNearEquivalents();
     void dryRunSaysWhatAndWritesNothing();
+    void importKeepsTheVersionsARestoreTakesBack();
     void interruptedImportLeavesEveryFileWhole();
     void twoCopiesTakeTurns();
 };
@@ -295,6 +298,46 @@ void tst_diarytool_import::dryRunSaysWhatAndWritesNothing()
     QVERIFY2(said.contains(QStringLiteral("новый файл «002. 16.01.2023» — записей: 1")),
              qUtf8Printable(said));
     QCOMPARE(diary.files(), before);
+}
+
+void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
+{
+    ToolDiary from;
+    QVERIFY(from.put({{dayInDiary, cp1251("[12:00:00]\r\nДнём\r\n\r\n\r\n")},
+                      {"002. 15.01.2023", cp1251("[08:00:00]\r\nНовый\r\n\r\n\r\n")},
+                      {"note", cp1251("Чужой блокнот\r\n")}}));
+    const ToolRun exported = from.run({QStringLiteral("export"), "--format", "json"});
+    QCOMPARE(exported.exitCode, 0);
+
+    ToolDiary diary;
+    const Files own{{dayInDiary, dayInDiaryBytes()}, {"note", cp1251("Свой блокнот\r\n")}};
+    QVERIFY(diary.put(own));
+    const ToolRun run = diary.run({QStringLiteral("import"), importFile(diary, exported.out)});
+    QVERIFY2(run.exitCode == 0, qUtf8Printable(run.err));
+    const Files imported = diary.files();
+    QVERIFY(imported.value(dayInDiary).contains(cp1251("Днём")));
+    QCOMPARE(imported.value("note"), cp1251("Свой блокнот\r\n\r\nЧужой блокнот\r\n"));
+
+    // What each changed file held before the import is kept as the day's version.
+    const store::DiaryFolders folders(diary.folder());
+    const store::VersionList versions = store::listVersions(folders);
+    QVERIFY(versions.failure.isEmpty());
+    QVERIFY(versions.missed.isEmpty());
+    QStringList kept;
+    for (const store::KeptVersion &version : versions.kept)
+        kept << version.file;
+    kept.sort();
+    QCOMPARE(kept, (QStringList{dayInDiary, "note"}));
+
+    // A restore of the day's versions takes both back to before the import.
+    const store::RestorePlan plan
+        = store::planRestore(folders, QString(), store::Slot{store::versionDay(), 1});
+    QVERIFY(plan.failure.isEmpty());
+    const store::Restored restored = store::restore(folders, plan);
+    QVERIFY(restored.ok);
+    const Files after = diary.files();
+    QCOMPARE(after.value(dayInDiary), own.value(dayInDiary));
+    QCOMPARE(after.value("note"), own.value("note"));
 }
 
 void tst_diarytool_import::interruptedImportLeavesEveryFileWhole()
