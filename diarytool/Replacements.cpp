@@ -2,8 +2,6 @@
 
 #include "store/CodePage.h"
 
-#include <iterator>
-
 namespace diarytool {
 
 namespace {
@@ -14,7 +12,7 @@ struct Replacement
     const char16_t *text;
 };
 
-// The README's table, in the order it lists them.
+// The near equivalents the README lists.
 const Replacement table[] = {
     {U'\u2010', u"-"},      // hyphen
     {U'\u2011', u"-"},      // non-breaking hyphen
