@@ -514,6 +514,7 @@ void tst_windows::programFilesCarryVersionIconAndManifest_data()
     QTest::newRow("the diary") << QStringLiteral(LUMIDARY_PROGRAM) << "lumidary.exe";
     QTest::newRow("the password program")
         << QStringLiteral(LUMIDARY_PASSWD) << "lumidary-passwd.exe";
+    QTest::newRow("the console tool") << QStringLiteral(LUMIDARY_DIARY) << "lumidary-diary.exe";
 }
 
 void tst_windows::programFilesCarryVersionIconAndManifest()
