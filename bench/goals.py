@@ -91,6 +91,8 @@ both("add screen complete, 100,000 day files vs readdir", "AddNote_Settled/10000
      "Floor_Readdir/100000", 1.5, False)
 both("reader complete, 3,650 day files vs readdir", "Reader_Listed/3650", "Floor_Readdir/3650", 2,
      False)
+both("empty reader vs readdir of 3,650 day files", "Reader_Listed/0", "Floor_Readdir/3650", 1.2,
+     False)
 both("reader showing a 10 MB day file vs reading it", "Reader_Select/DayFile/10",
      "Floor_ReadDayFile/10", 2.5, True)
 both("editor with a 10 MB day file vs reading it", "Editor_Open/DayFile/10", "Floor_ReadDayFile/10",

@@ -72,9 +72,9 @@ readnote::readnote(Shell &shell)
     Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     Text1->setCentred(true);
     Text1->setLocked(true);
-    Text1->setText(QStringLiteral("Выберите из списка слева дату и в это текстовое поле \r\n"
-                                  "выведется полное сведение о ведении ежедневника \r\n"
-                                  "в этот день.\r\n"));
+    Text1->setFirstText(QStringLiteral("Выберите из списка слева дату и в это текстовое поле \r\n"
+                                       "выведется полное сведение о ведении ежедневника \r\n"
+                                       "в этот день.\r\n"));
     place(Text1, 1920, 240, 4575, 5535);
 
     // The icon and the hint lie in front of the viewer's lower part.
@@ -87,8 +87,8 @@ readnote::readnote(Shell &shell)
     place(Picture1, 1950, 5270, 315, 480);
 
     Text2 = new TextBox(this, QStringLiteral("Text2"), TextBox::NoScrollBar);
-    Text2->setText(QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
-                                  "редактировать текст, введенный в верхнее поле!\r\n"));
+    Text2->setFirstText(QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
+                                       "редактировать текст, введенный в верхнее поле!\r\n"));
     setBackColor(Text2, bgr(0x00C0FFFF));
     Text2->setEnabled(false);
     place(Text2, 2280, 5280, 4095, 525);

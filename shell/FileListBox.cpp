@@ -14,8 +14,12 @@
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace shell {
@@ -74,6 +78,54 @@ private:
     bool m_keysLast = false;
 };
 
+// The names' layouts, shaped once: shaping a name costs more than the rest of its row's drawing.
+// Owned by the application, so that their fonts go before it does.
+class NameLayouts : public QObject
+{
+public:
+    static NameLayouts *instance()
+    {
+        static QPointer<NameLayouts> layouts;
+        if (!layouts)
+            layouts = new NameLayouts(qApp);
+        return layouts;
+    }
+
+    QTextLine line(const QString &name, const QFont &font, Qt::LayoutDirection direction)
+    {
+        // Ten years of day files scrolled through keep about a megabyte.
+        constexpr size_t kept = 4096;
+        if (font != m_font || direction != m_direction || m_layouts.size() >= kept) {
+            m_layouts.clear();
+            m_font = font;
+            m_direction = direction;
+        }
+        std::unique_ptr<QTextLayout> &layout = m_layouts[name];
+        if (!layout) {
+            // As drawText() lays out a line that is not wrapped.
+            layout = std::make_unique<QTextLayout>(name, font);
+            QTextOption option;
+            option.setTextDirection(direction);
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout->endLayout();
+        }
+        return layout->lineAt(0);
+    }
+
+private:
+    using QObject::QObject;
+
+    QFont m_font;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
+};
+
 // A name is one line of text on the list's colours. The style's own drawing of a row costs more
 // than the kernel's listing of ten years of day files takes for all of them.
 class NameDelegate : public QStyledItemDelegate
@@ -92,9 +144,8 @@ public:
             option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(option.font);
         const int margin = option.fontMetrics.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
-        painter->drawText(option.rect.adjusted(margin, 0, 0, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data().toString());
+        FileListBox::drawName(
+            painter, option.rect.adjusted(margin, 0, 0, 0), index.data().toString());
         const auto *list = qobject_cast<const FileListBox *>(option.widget);
         if (!(option.state & QStyle::State_HasFocus) || !list || !list->showsKeyboardPlace())
             return;
@@ -221,6 +272,34 @@ QStringList FileListBox::names() const
 bool FileListBox::showsKeyboardPlace() const
 {
     return hasFocus() && InputWatch::keysLast();
+}
+
+void FileListBox::drawName(QPainter *painter, const QRect &rect, const QString &name)
+{
+    // drawText() treats these characters as breaks, spaces or variants of the text of its own.
+    const bool plain = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)
+               || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (!plain || name.isEmpty()) {
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+        return;
+    }
+    const QTextLine line
+        = NameLayouts::instance()->line(name, painter->font(), painter->layoutDirection());
+    // As drawText(): the line's height centred in the rectangle, and clipped to it only where the
+    // line does not fit.
+    const QRectF within(rect);
+    const qreal height = line.ascent() + line.descent();
+    const QPointF at(within.x(), within.y() + (within.height() - height) / 2);
+    const bool clip = !within.contains(QRectF(at, QSizeF(line.naturalTextWidth(), height)));
+    if (clip) {
+        painter->save();
+        painter->setClipRect(within, Qt::IntersectClip);
+    }
+    line.draw(painter, at);
+    if (clip)
+        painter->restore();
 }
 
 void FileListBox::focusInEvent(QFocusEvent *event)

@@ -55,6 +55,9 @@ public:
     bool isFilled() const { return m_filled; }
     // The list shows the keyboard's place.
     bool showsKeyboardPlace() const;
+    // Draws a name as drawText() draws it on one line, left and centred in the height, from a
+    // layout kept between paints and showings.
+    static void drawName(QPainter *painter, const QRect &rect, const QString &name);
 
 signals:
     // A name was newly selected, or the selected name clicked again: the screen reads it.

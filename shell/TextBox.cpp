@@ -101,6 +101,8 @@ static QChar *writeBlock(QStringView line, bool last, QChar *out)
 
 QString TextBox::Text() const
 {
+    if (m_firstText)
+        return *m_firstText;
     // Until the document changes, the text it was given is its text: a long day then goes on to
     // the editor, or is saved unedited, without being written out again.
     if (m_given)
@@ -123,6 +125,10 @@ QString TextBox::Text() const
 
 void TextBox::textPieces(const std::function<void(QStringView)> &take) const
 {
+    if (m_firstText) {
+        take(*m_firstText);
+        return;
+    }
     if (m_given) {
         take(*m_given);
         return;
@@ -167,6 +173,7 @@ void TextBox::setText(const QString &crLfText)
     // split; such a line would otherwise be laid out whole before any of it shows. The document
     // takes the converted text a piece at a time, so that no whole second copy of a long day is
     // made; a long text is converted on another thread meanwhile.
+    m_firstText.reset();
     m_given.reset();
     std::optional<QTextCursor> end;
     const bool undo = document()->isUndoRedoEnabled();
@@ -209,6 +216,27 @@ void TextBox::setText(const QString &crLfText)
     }
     if (conversion.asGiven)
         m_given = crLfText;
+}
+
+void TextBox::setFirstText(const QString &crLfText)
+{
+    // Waiting only while Text() would give back just this text once it is in the document.
+    if (isVisible() || crLfText.size() > pieceCharacters
+        || !convertForDocument(crLfText, true, [](const QString &) {}).asGiven) {
+        setText(crLfText);
+        return;
+    }
+    if (!document()->isEmpty())
+        setText(QString());
+    m_firstText = crLfText;
+}
+
+void TextBox::showEvent(QShowEvent *event)
+{
+    // Shown, the box has its size.
+    if (m_firstText)
+        setText(QString(*m_firstText));
+    QPlainTextEdit::showEvent(event);
 }
 
 void TextBox::setCentred(bool centred)
@@ -334,16 +362,18 @@ int TextBox::inDocument(qsizetype offset) const
 
 qsizetype TextBox::selectionStartInText() const
 {
-    return inText(textCursor().selectionStart());
+    return m_firstText ? 0 : inText(textCursor().selectionStart());
 }
 
 qsizetype TextBox::selectionEndInText() const
 {
-    return inText(textCursor().selectionEnd());
+    return m_firstText ? 0 : inText(textCursor().selectionEnd());
 }
 
 void TextBox::selectInText(qsizetype start, qsizetype length)
 {
+    if (m_firstText)
+        setText(QString(*m_firstText));
     QTextCursor cursor(document());
     cursor.setPosition(inDocument(start));
     cursor.setPosition(inDocument(start + length), QTextCursor::KeepAnchor);

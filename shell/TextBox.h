@@ -22,6 +22,10 @@ public:
     // Text() a piece at a time, in order, without making it whole: a long day is saved so.
     void textPieces(const std::function<void(QStringView piece)> &take) const;
     void setText(const QString &crLfText);
+    // The text the box opens with. It goes into the document when the box is first shown, laid
+    // out once at the box's own size rather than at a guessed one and then again; until then the
+    // document is empty and Text() gives it.
+    void setFirstText(const QString &crLfText);
     void setCentred(bool centred);
     // Locked: the text can be selected and scrolled, not changed.
     void setLocked(bool locked);
@@ -37,6 +41,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Each block's text, whether it is the last, and whether the next block goes on with its
@@ -52,6 +57,8 @@ private:
     bool m_splitLines = false;
     // The text last given to setText(), while the document still holds just that.
     std::optional<QString> m_given;
+    // The text given to setFirstText() while the box waits to be shown.
+    std::optional<QString> m_firstText;
 };
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "shell/Controls.h"
+#include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Screen.h"
 
@@ -10,8 +11,11 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace shell;
 
@@ -28,6 +32,8 @@ private slots:
     void aReleaseWithoutItsPressIsNoClick();
     void eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction_data();
     void eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction();
+    void fileNamesLookAsDrawTextDrawsThem_data();
+    void fileNamesLookAsDrawTextDrawsThem();
 };
 
 void tst_controls::cleanup()
@@ -190,3 +196,57 @@ void tst_controls::eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction()
 
 QTEST_MAIN(tst_controls)
 #include "tst_controls.moc"
+
+void tst_controls::fileNamesLookAsDrawTextDrawsThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    // The list's rows are 17 pixels high; a font or a scale may make them even.
+    for (const int height : {17, 16, 13}) {
+        const auto row = [height](const char *what, const QString &name, int width) {
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2 high").arg(QLatin1String(what)).arg(height)))
+                << name << width << height;
+        };
+        row("a day file", QStringLiteral("001. 02.04.2012"), 90);
+        // Past day 999 the scroll bar cuts the name short.
+        row("a day file cut short", QStringLiteral("1000. 28.12.2014"), 60);
+        row("a name that just fits", QStringLiteral("999. 27.12.2014"), 78);
+        row("letters of other scripts", QStringLiteral("012. Среда שלום"), 90);
+        row("right to left first", QStringLiteral("שלום 001"), 90);
+        row("a trailing space", QStringLiteral("001. 02.04.2012 "), 90);
+        row("a tab and a break", QStringLiteral("001.\t02.04\n2012"), 90);
+        row("a line separator", QStringLiteral("001.%1 2012").arg(QChar(QChar::LineSeparator)), 90);
+    }
+}
+
+// The list draws each name from a layout it keeps: the pixels must be those drawText() gives.
+void tst_controls::fileNamesLookAsDrawTextDrawsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    FileListBox list(nullptr, QStringLiteral("File1"));
+    const auto drawn = [&](const std::function<void(QPainter &, const QRect &)> &draw) {
+        QImage image(width + 8, height + 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(list.font());
+        painter.setPen(Qt::black);
+        draw(painter, QRect(4, 4, width, height));
+        return image;
+    };
+    const QImage expected = drawn([&](QPainter &painter, const QRect &rect) {
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    });
+    // Twice: the second time from the layout kept.
+    for (int time = 0; time < 2; ++time) {
+        const QImage image = drawn([&](QPainter &painter, const QRect &rect) {
+            FileListBox::drawName(&painter, rect, name);
+        });
+        QCOMPARE(image, expected);
+    }
+}

@@ -74,6 +74,8 @@ private slots:
 
     void opensWithTheFolderListedAndNothingSelected();
     void listFillsRightAfterTheFirstFrame();
+    void boxesHoldTheirTextsOnceShown_data();
+    void boxesHoldTheirTextsOnceShown();
     void heldListingLeavesTheReaderAnswering_data();
     void heldListingLeavesTheReaderAnswering();
     void selectingAFileShowsItsWholeText_data();
@@ -163,6 +165,51 @@ void tst_readnote::listFillsRightAfterTheFirstFrame()
     QCOMPARE(count->ListCount(), 0);
     count->fill();
     QCOMPARE(count->ListCount(), 2);
+}
+
+void tst_readnote::boxesHoldTheirTextsOnceShown_data()
+{
+    QTest::addColumn<bool>("builtUnseen");
+    QTest::newRow("shown at once") << false;
+    QTest::newRow("built unseen, then shown") << true;
+}
+
+// The viewer and the hint take their texts when they are first shown: from then on the eye, the
+// keys and a screen reader meet them in the boxes.
+void tst_readnote::boxesHoldTheirTextsOnceShown()
+{
+    QFETCH(bool, builtUnseen);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    if (builtUnseen)
+        QVERIFY(program.shell.Prepare(QStringLiteral("readnote")));
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+
+    const QString hint = QStringLiteral("<<= • Hint! Если нажать по значку, то можно \n"
+                                        "редактировать текст, введенный в верхнее поле!\n");
+    const QString viewerShown
+        = QString(instruction).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    auto *viewer = control<TextBox>(reader, QStringLiteral("Text1"));
+    auto *hintBox = control<TextBox>(reader, QStringLiteral("Text2"));
+    QVERIFY(viewer && hintBox);
+    QCOMPARE(viewer->toPlainText(), viewerShown);
+    QCOMPARE(hintBox->toPlainText(), hint);
+    // The viewer is read as a text, the hint, which takes no input, as a static text of that name.
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(viewer);
+    QVERIFY(heard && heard->textInterface());
+    QCOMPARE(heard->textInterface()->text(0, heard->textInterface()->characterCount()),
+             QString(viewerShown).replace(u'\n', QChar::LineSeparator));
+    heard = QAccessible::queryAccessibleInterface(hintBox);
+    QVERIFY(heard);
+    QCOMPARE(heard->text(QAccessible::Name), hint);
+
+    // Chosen by the keys, the whole of the viewer's text is selected and copied as it is.
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(viewer->selectionStartInText(), 0);
+    QCOMPARE(viewer->selectionEndInText(), instruction.size());
+    QCOMPARE(viewerText(reader), instruction);
 }
 
 void tst_readnote::heldListingLeavesTheReaderAnswering_data()
