@@ -8,11 +8,13 @@
 #include "store/DiaryLock.h"
 #include "store/Leftovers.h"
 #include "store/ProgramFolder.h"
+#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -98,6 +100,15 @@ private:
 };
 
 } // namespace
+
+FontListReading::FontListReading()
+    : m_families(store::startReading<QStringList>([] { return QFontDatabase::families(); }))
+{}
+
+FontListReading::~FontListReading()
+{
+    m_families.waitForFinished();
+}
 
 void prepareApplication(QApplication &app)
 {
