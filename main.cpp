@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     shell::startApplication();
     QApplication app(argc, argv);
     // Not before the application is built: a thread running beside its constructor slowed the
-    // constructor down by more than the list gained, as each change to the memory map while the
+    // constructor down by about what the list gained, as each change to the memory map while the
     // platform plugin loads then has to reach that thread's processor too.
     const shell::FontListReading fonts;
     shell::prepareApplication(app);

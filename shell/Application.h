@@ -15,13 +15,12 @@ namespace shell {
 // that the desktop's settings are not read (on Windows they are).
 void startApplication();
 
-// Reads the system's list of fonts on a pool thread from the moment the application is built: Qt
-// reads it before the first text is drawn, and fontconfig's configuration alone takes longer than
-// building and mapping the main menu. Only the list is shared between threads (each loads its own
-// faces). Nothing waits for it on the way to the event loop: the window is exposed and its
-// backing store made meanwhile, and the first text drawn waits in Qt's font database, which is
-// locked while the list is read. Made after the application and gone before it, so that the list
-// is never read while the application object goes.
+// Reads the system's list of fonts on a pool thread: Qt reads it before the first text is drawn,
+// and fontconfig's configuration alone takes about as long as building and mapping the main menu.
+// Only the list is shared between threads (each loads its own faces). Nothing waits for it on the
+// way to the event loop, so the window is exposed and its backing store made meanwhile; the first
+// text drawn waits in Qt's font database, locked while the list is read. Made after the
+// application and gone before it: the list is never read while the application object goes.
 class FontListReading
 {
 public:
