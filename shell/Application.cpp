@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -100,6 +101,15 @@ private:
 };
 
 } // namespace
+
+FontListReading::FontListReading()
+    : m_families(store::startReading<QStringList>([] { return QFontDatabase::families(); }))
+{}
+
+FontListReading::~FontListReading()
+{
+    m_families.waitForFinished();
+}
 
 void prepareApplication(QApplication &app)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,6 +14,24 @@ namespace shell {
 // The start-up settings made before the application is built: how memory is handed out, and
 // that the desktop's settings are not read (on Windows they are).
 void startApplication();
+
+// Reads the system's list of fonts on a pool thread: Qt reads it before the first text is drawn,
+// and fontconfig's configuration alone takes about as long as building and mapping the main menu.
+// Only the list is shared between threads (each loads its own faces). Nothing waits for it on the
+// way to the event loop, so the window is exposed and its backing store made meanwhile; the first
+// text drawn waits in Qt's font database, locked while the list is read. Made after the
+// application and gone before it: the list is never read while the application object goes.
+class FontListReading
+{
+public:
+    FontListReading();
+    ~FontListReading();
+    FontListReading(const FontListReading &) = delete;
+    FontListReading &operator=(const FontListReading &) = delete;
+
+private:
+    QFuture<QStringList> m_families;
+};
 
 // What the program sets once before its first screen: the font stand-ins,
 // the light system colours the screens were drawn with, and that closing a tool window does not
