@@ -60,6 +60,11 @@ QString DiaryFolders::note() const
     return resolveCaseless(m_notes, QStringLiteral("note"));
 }
 
+QString DiaryFolders::drafts() const
+{
+    return resolveCaseless(m_notes, QStringLiteral("drafts"));
+}
+
 QString DiaryFolders::lock() const
 {
     return m_notes + QStringLiteral("/.lock");

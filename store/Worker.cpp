@@ -1,5 +1,6 @@
 #include "Worker.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
@@ -25,6 +26,31 @@ QThreadPool &readingPool()
         return created;
     }();
     return *pool;
+}
+
+QThreadPool &writingPool()
+{
+    // Never destroyed, as the reading pool, and for the same reason.
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        created->setExpiryTimeout(-1);
+        // A draft handed over just before the end (the close box's answer) still reaches the
+        // disk, unless the disk keeps it waiting.
+        qAddPostRoutine([] { waitForWriting(3000); });
+        return created;
+    }();
+    return *pool;
+}
+
+void startWritingTask(std::function<void()> task)
+{
+    writingPool().start(std::move(task));
+}
+
+bool waitForWriting(int msecs)
+{
+    return writingPool().waitForDone(msecs);
 }
 
 void startReadingTask(std::function<void()> task)
