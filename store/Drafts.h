@@ -70,13 +70,13 @@ public:
     void changed();
     // The text was saved, or left on purpose: no draft of it is kept.
     void drop();
+    // Hands the box's text over now, as the wait after a change ends.
+    void keepNow();
 
     // Off, no draft is written (for measuring what drafts cost).
     static void setEnabled(bool enabled);
 
 private:
-    void keepNow();
-
     QString m_file;
     QString m_dayFile;
     QString m_loaded;

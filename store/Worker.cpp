@@ -45,7 +45,12 @@ QThreadPool &writingPool()
 
 void startWritingTask(std::function<void()> task)
 {
-    writingPool().start(std::move(task));
+    const Qt::HANDLE starter = startingThread();
+    writingPool().start([starter, task = std::move(task)] {
+        t_startedBy = starter;
+        task();
+        t_startedBy = nullptr;
+    });
 }
 
 bool waitForWriting(int msecs)
