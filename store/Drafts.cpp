@@ -2,6 +2,7 @@
 
 #include "DiaryFolders.h"
 #include "Files.h"
+#include "Leftovers_p.h"
 #include "Worker.h"
 
 #include <QCryptographicHash>
@@ -85,9 +86,17 @@ void perform(const QString &file, Job job)
         return;
     }
     job.draft.base = cachedBase(job.loaded);
+    const QString folder = QFileInfo(file).path();
     // The notes folder is the diary's: never made here, so a diary moved away gets no new one.
-    if (!folderReady(QFileInfo(file).path()))
+    if (!folderReady(folder))
         return;
+    // What a draft write killed midway left, before the first write of this run. No lock guards
+    // drafts: a write of another copy caught at this moment fails, and its next one succeeds.
+    static bool swept = false;
+    if (!std::exchange(swept, true)) {
+        Swept leftovers;
+        sweepFolder(folder, false, leftovers);
+    }
     writeFile(file, draftBytes(job.draft));
 }
 
