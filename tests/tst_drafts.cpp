@@ -6,14 +6,20 @@
 #include "store/Drafts.h"
 #include "store/Worker.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -118,6 +124,8 @@ private slots:
     void draftKeepsEveryCharacterAndStaysPrivate();
     void hostileDraftIsNeitherOfferedNorFatal_data();
     void hostileDraftIsNeitherOfferedNorFatal();
+    void questionBoxPutsTheDraftBackUnlessNo_data();
+    void questionBoxPutsTheDraftBackUnlessNo();
 };
 
 void tst_drafts::cleanup()
@@ -527,6 +535,47 @@ void tst_drafts::hostileDraftIsNeitherOfferedNorFatal()
     program.click(QStringLiteral("lumidary"), 1);
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(store::fileText(program.readFile(notePath)), QStringLiteral("новое"));
+}
+
+void tst_drafts::questionBoxPutsTheDraftBackUnlessNo_data()
+{
+    QTest::addColumn<QString>("answer"); // a button's text, or a key
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Да") << QStringLiteral("Да") << true;
+    QTest::newRow("Нет") << QStringLiteral("Нет") << false;
+    QTest::newRow("Enter") << QStringLiteral("Enter") << true;
+    QTest::newRow("Escape") << QStringLiteral("Escape") << true;
+}
+
+void tst_drafts::questionBoxPutsTheDraftBackUnlessNo()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, expected);
+    platform::resetHooks();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        seen = true;
+        QCOMPARE(box->windowTitle(), QStringLiteral("Lumidary"));
+        QCOMPARE(box->text(), question);
+        QList<QAbstractButton *> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton *a, QAbstractButton *b) {
+            return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+        });
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(0)->text(), QStringLiteral("Да"));
+        QCOMPARE(buttons.at(1)->text(), QStringLiteral("Нет"));
+        if (answer == QLatin1String("Enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (answer == QLatin1String("Escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            buttons.at(answer == QStringLiteral("Да") ? 0 : 1)->click();
+    });
+    QCOMPARE(platform::Offer(question), expected);
+    QVERIFY(seen);
 }
 
 QTEST_MAIN(tst_drafts)
