@@ -138,6 +138,8 @@ void EditNote::restoreDraft()
             store::dropDraft(file);
         }
     }
+    if (draft.unreadable)
+        return;
     m_draft->start();
     if (hasUnsavedText())
         m_draft->changed();

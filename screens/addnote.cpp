@@ -159,6 +159,8 @@ void addnote::offerDraft(int delay)
                     store::dropDraft(file);
                 }
             }
+            if (draft.unreadable)
+                return;
             m_draft->start();
             if (hasUnsavedText())
                 m_draft->changed();

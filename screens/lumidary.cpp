@@ -160,6 +160,8 @@ void lumidary::restoreDraft()
             store::dropDraft(file);
         }
     }
+    if (draft.unreadable)
+        return;
     m_draft->start();
     if (hasUnsavedText())
         m_draft->changed();

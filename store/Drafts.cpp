@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QTimer>
 
+#include <cerrno>
+
 namespace store {
 
 namespace {
@@ -199,7 +201,11 @@ Draft readDraft(const QString &file)
     ReadOptions options;
     options.followLinks = false;
     const ReadResult read = readFile(file, options);
-    return read.ok ? draftFromBytes(read.bytes) : Draft();
+    if (read.ok)
+        return draftFromBytes(read.bytes);
+    Draft none;
+    none.unreadable = !(read.failure.kind == Failure::SystemError && read.failure.error == ENOENT);
+    return none;
 }
 
 void keepDraft(const QString &file,
@@ -242,6 +248,8 @@ void DraftKeeper::changed()
 
 void DraftKeeper::keepNow()
 {
+    if (!m_started)
+        return;
     m_owned = true;
     keepDraft(m_file, m_dayFile, m_text(), m_loaded);
 }

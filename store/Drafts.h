@@ -28,6 +28,9 @@ struct Draft
     QString dayFile; // the editor's: the day file it was editing
     QByteArray base; // what the text began from (draftBase()), to see whether it changed since
     QString text;    // as the text box gives it (CR LF)
+    // Something stands there that could not be read (a failed read, a folder, a link): it is
+    // neither offered nor written over nor removed, since what it is was not seen.
+    bool unreadable = false;
 };
 
 // The fingerprint of the text a draft began from.

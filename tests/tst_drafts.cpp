@@ -528,10 +528,19 @@ void tst_drafts::hostileDraftIsNeitherOfferedNorFatal()
     QVERIFY(program.offers.isEmpty());
     QVERIFY(program.messages.isEmpty());
     ProgramFixture::typeInto(box, QStringLiteral("новое"));
+    const QByteArray before = program.snapshot();
     keeper(program, QStringLiteral("lumidary"))->keepNow();
     QVERIFY(store::waitForWriting(10000));
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(box->Text(), QStringLiteral("новое"));
+    // Bytes that are no draft give way to the draft; what could not be read at all stays as it
+    // is, and nothing is written through a link.
+    const bool readable = what == QLatin1String("garbage") || what == QLatin1String("empty")
+                          || what == QLatin1String("short");
+    if (readable)
+        QCOMPARE(draftOnDisk(program, QStringLiteral("lumidary")).text, QStringLiteral("новое"));
+    else
+        QCOMPARE(program.snapshot(), before);
     program.click(QStringLiteral("lumidary"), 1);
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(store::fileText(program.readFile(notePath)), QStringLiteral("новое"));
