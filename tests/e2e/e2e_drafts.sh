@@ -2,12 +2,14 @@
 # A kill table: the program is killed (SIGKILL) at a random moment while a real window is typed
 # into, on each writing screen. The next start asks whether to put the text back, and "Да" (here
 # Enter) gives back, byte for byte, everything typed up to two seconds before the kill; no other
-# screen asks anything, and leaving by the back item takes the draft away.
+# screen asks anything, and leaving by the back item takes the draft away. Last, a draft write
+# held by a disk that stopped answering does not hold the program's end.
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 xclose=$2
+shim=$3
 drafts=$prefix/date/notes/drafts
 
 # The editor works on this day and the notepad on this note; typing goes at their ends.
@@ -126,3 +128,23 @@ for screen in addnote EditNote lumidary; do
     done
 done
 [ -z "$(ls -A "$drafts")" ] || e2e_fail "drafts left behind: $(ls -A "$drafts")"
+
+# The draft's write stalls as it syncs the drafts folder (opened in date/notes, as a dead stick
+# would hold it for 30 s); "Да" to the close box still ends the program within a few seconds.
+rm -f "$work/armed" "$work/stalls"
+e2e_start LD_PRELOAD="$shim" LUMIDARY_STALL_FOLDER="$prefix/date/notes" LUMIDARY_STALL_CALLS=open \
+    LUMIDARY_STALL_SECONDS=30 LUMIDARY_STALL_ARMED="$work/armed" LUMIDARY_STALL_LOG="$work/stalls"
+e2e_go lumidary
+touch "$work/armed"
+e2e_enter Text1 "Stalled"
+wait_for 10 "the draft's write to stall" grep -qs "^open .*/date/notes/drafts$" "$work/stalls"
+"$xclose" "$win"
+wait_for 10 "the close box to ask before dropping the note" e2e_box_shown
+from=$SECONDS
+xdotool key --clearmodifiers Tab space
+wait_for 10 "the program to end with its draft write held" e2e_ended
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || e2e_fail "the program ended with status $status while its draft write was held"
+echo "ended $((SECONDS - from)) s after \"Да\" with the draft write held"
