@@ -126,8 +126,8 @@ void lumidary::showEvent(QShowEvent *event)
 
 void lumidary::offerDraft(int delay)
 {
-    // Queued: the window is drawn first, and no other action is under way
-    // when the question opens; while one is, it waits for its end.
+    // Queued: the window is drawn first, and no other action is under way when the question
+    // opens; while one is, it waits for its end.
     QTimer::singleShot(delay, this, [this] {
         if (shell().screen(screenName()) != this || m_draft)
             return;

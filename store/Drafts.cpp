@@ -13,8 +13,6 @@
 #include <QMutex>
 #include <QTimer>
 
-#include <cerrno>
-
 namespace store {
 
 namespace {
@@ -198,13 +196,18 @@ Draft readDraft(const QString &file)
             return draft;
         }
     }
+    Draft none;
+    const Presence there = probe(file);
+    // A link that leads nowhere is something there all the same.
+    if (there.state == Presence::Absent && !QFileInfo(file).isSymLink())
+        return none;
     ReadOptions options;
     options.followLinks = false;
-    const ReadResult read = readFile(file, options);
+    const ReadResult read
+        = there.state == Presence::Failed ? ReadResult() : readFile(file, options);
     if (read.ok)
         return draftFromBytes(read.bytes);
-    Draft none;
-    none.unreadable = !(read.failure.kind == Failure::SystemError && read.failure.error == ENOENT);
+    none.unreadable = true;
     return none;
 }
 

@@ -62,7 +62,6 @@ public:
 
     // The text the box was loaded with or last saved: the draft goes away when the box holds it.
     void setLoaded(const QString &loaded) { m_loaded = loaded; }
-    const QString &loaded() const { return m_loaded; }
     // The day file the editor edits, named in its draft.
     void setDayFile(const QString &dayFile) { m_dayFile = dayFile; }
     // From here on changes are kept; the offer of an earlier draft is over.

@@ -495,6 +495,7 @@ void tst_drafts::hostileDraftIsNeitherOfferedNorFatal_data()
 #ifdef Q_OS_UNIX
     QTest::newRow("named pipe") << "pipe";
     QTest::newRow("link to a draft elsewhere") << "link";
+    QTest::newRow("link that leads nowhere") << "dangling";
 #endif
 }
 
@@ -521,6 +522,8 @@ void tst_drafts::hostileDraftIsNeitherOfferedNorFatal()
     else if (what == QLatin1String("link")) {
         program.writeFile(QStringLiteral("elsewhere"), store::draftBytes(elsewhere));
         QVERIFY(QFile::link(program.path(QStringLiteral("elsewhere")), program.path(file)));
+    } else if (what == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(program.path(QStringLiteral("nowhere")), program.path(file)));
     }
 #endif
     TextBox *box = open(program, QStringLiteral("lumidary"));
