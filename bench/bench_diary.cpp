@@ -8,10 +8,12 @@
 #include "store/Count.h"
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
+#include "store/Drafts.h"
 #include "store/Listing.h"
 #include "store/Search.h"
 #include "store/Settings.h"
 #include "store/Versions.h"
+#include "store/Worker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -830,6 +832,99 @@ void Editor_TypeAtEndOneLine(benchmark::State &state)
     program.check(state);
 }
 BENCHMARK(Editor_TypeAtEndOneLine)->Arg(1)->Arg(10)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Keys typed at a typist's pace, ten a second, each until the box has painted it: in the new
+// entry, the notepad and the editor on a 10 MB day, with drafts kept and without. Between keys
+// the event loop runs as it would, so the draft's timer, the copy of the text it hands over and
+// the writing thread all happen among the keys. max_ms: the slowest key of the run; handover_ms:
+// the GUI thread's part of one draft (the copy of the text handed to the writing thread).
+enum class Writing { Entry, Note, Editor };
+
+void Typing_KeyToPaint(benchmark::State &state, Writing where, bool drafts)
+{
+    const QString appPath = where == Writing::Editor ? diaryWithDayOf(10 << 20) : diaryOf(0);
+    const QString draftsFolder = store::DiaryFolders(appPath).drafts();
+    store::waitForWriting(60000);
+    QDir(draftsFolder).removeRecursively();
+    store::DraftKeeper::setEnabled(drafts);
+    double slowest = 0;
+    {
+        Program program(appPath);
+        const QString name = where == Writing::Entry  ? QStringLiteral("addnote")
+                             : where == Writing::Note ? QStringLiteral("lumidary")
+                                                      : QStringLiteral("EditNote");
+        QPlainTextEdit *box = nullptr;
+        if (where == Writing::Editor)
+            box = editFirstDay(program);
+        else
+            box = textBox(program.Show(name));
+        QWidget *screen = program.screen(name);
+        // Past the question about a draft, so that the box's changes are kept.
+        QElapsedTimer waited;
+        waited.start();
+        while (screen && !screen->findChild<store::DraftKeeper *>() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!box || !screen || !screen->findChild<store::DraftKeeper *>()) {
+            state.SkipWithError("the writing screen did not open");
+            store::DraftKeeper::setEnabled(true);
+            return;
+        }
+        screen->activateWindow();
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        QCoreApplication::processEvents();
+        QElapsedTimer pace;
+        pace.start();
+        for (auto _ : state) {
+            // The rest of the tenth of a second since the last key, the event loop running.
+            QEventLoop rest;
+            QTimer::singleShot(
+                int(qMax<qint64>(0, 100 - pace.elapsed())), &rest, &QEventLoop::quit);
+            rest.exec();
+            pace.restart();
+            const int before = box->document()->revision();
+            const PaintWatch shown(box->viewport(),
+                                   [box, before] { return box->document()->revision() != before; });
+            QElapsedTimer key;
+            key.start();
+            QTest::keyClick(box, Qt::Key_A);
+            if (!untilShown(shown)) {
+                state.SkipWithError("the box did not paint the key");
+                break;
+            }
+            const double ms = double(key.nsecsElapsed()) / 1e6;
+            slowest = std::max(slowest, ms);
+            state.SetIterationTime(ms / 1000);
+        }
+        // What the GUI thread spends when the draft's wait ends: the copy of the box's text.
+        if (drafts) {
+            QElapsedTimer handover;
+            handover.start();
+            screen->findChild<store::DraftKeeper *>()->keepNow();
+            state.counters["handover_ms"] = double(handover.nsecsElapsed()) / 1e6;
+        }
+        program.check(state);
+        store::waitForWriting(60000);
+        state.counters["draft_written"] = QFileInfo::exists(draftsFolder) ? 1 : 0;
+    }
+    state.counters["max_ms"] = slowest;
+    store::waitForWriting(60000);
+    QDir(draftsFolder).removeRecursively();
+    store::DraftKeeper::setEnabled(true);
+}
+
+void typingPace(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(Typing_KeyToPaint, Entry_Drafts, Writing::Entry, true)->Apply(typingPace);
+BENCHMARK_CAPTURE(Typing_KeyToPaint, Entry_NoDrafts, Writing::Entry, false)->Apply(typingPace);
+BENCHMARK_CAPTURE(Typing_KeyToPaint, Note_Drafts, Writing::Note, true)->Apply(typingPace);
+BENCHMARK_CAPTURE(Typing_KeyToPaint, Note_NoDrafts, Writing::Note, false)->Apply(typingPace);
+BENCHMARK_CAPTURE(Typing_KeyToPaint, Editor10MB_Drafts, Writing::Editor, true)->Apply(typingPace);
+BENCHMARK_CAPTURE(Typing_KeyToPaint, Editor10MB_NoDrafts, Writing::Editor, false)
+    ->Apply(typingPace);
 
 // The add screen left alone for a second with a long text pasted into its entry box, the cursor
 // at its end: what the blinking cursor and the ticking clock cost the program meanwhile. The CPU

@@ -76,13 +76,14 @@ std::unique_ptr<QMessageBox> messageBoxFor(const QString &text, MsgIcon icon, co
     return box;
 }
 
-std::unique_ptr<QMessageBox> questionBoxFor(const QString &text, const QString &title)
+std::unique_ptr<QMessageBox>
+questionBoxFor(const QString &text, const QString &title, bool yesByDefault)
 {
     auto box = boxFor(QMessageBox::Question, text, title);
-    box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *yes = box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton *no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    box->setDefaultButton(no);
-    box->setEscapeButton(no);
+    box->setDefaultButton(yesByDefault ? yes : no);
+    box->setEscapeButton(yesByDefault ? yes : no);
     return box;
 }
 
@@ -99,6 +100,12 @@ Hooks defaultHooks()
         box->exec();
         return box->clickedButton()
                && box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
+    };
+    h.offer = [](const QString &text, const QString &title) {
+        const std::unique_ptr<QMessageBox> box = questionBoxFor(text, title, true);
+        box->exec();
+        return !box->clickedButton()
+               || box->buttonRole(box->clickedButton()) != QMessageBox::NoRole;
     };
     h.findBox = findBoxDialog;
     h.openUrl = shellOpen;
@@ -157,6 +164,11 @@ void MsgBox(const QString &text, MsgIcon icon, const QString &title)
 bool Ask(const QString &text, const QString &title)
 {
     return hooks().question(text, title.isEmpty() ? applicationTitle() : title);
+}
+
+bool Offer(const QString &text, const QString &title)
+{
+    return hooks().offer(text, title.isEmpty() ? applicationTitle() : title);
 }
 
 std::optional<QString> FindBox(const QString &prompt, const QString &text, const QString &title)

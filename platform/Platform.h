@@ -20,6 +20,7 @@ struct Hooks
 {
     std::function<void(const QString &text, MsgIcon icon, const QString &title)> messageBox;
     std::function<bool(const QString &text, const QString &title)> question;
+    std::function<bool(const QString &text, const QString &title)> offer;
     std::function<std::optional<QString>(
         const QString &prompt, const QString &text, const QString &title)>
         findBox;
@@ -52,11 +53,15 @@ void MsgBox(const QString &text, MsgIcon icon = MsgIcon::None, const QString &ti
 
 // The boxes the default hooks show, built and not yet shown.
 std::unique_ptr<QMessageBox> messageBoxFor(const QString &text, MsgIcon icon, const QString &title);
-std::unique_ptr<QMessageBox> questionBoxFor(const QString &text, const QString &title);
+std::unique_ptr<QMessageBox>
+questionBoxFor(const QString &text, const QString &title, bool yesByDefault = false);
 
 // A modal question with the buttons "Да" and "Нет". Only "Да" answers true: the default button,
 // Enter and Escape answer "Нет", so a hasty key never does what the question warns of.
 bool Ask(const QString &text, const QString &title = {});
+// The same question where keeping is the safe answer: "Да", the default button, Enter and Escape
+// answer true, only "Нет" false.
+bool Offer(const QString &text, const QString &title = {});
 
 // A modal box asking for a text to find, with the buttons "Найти" (Enter) and "Отмена" (Escape);
 // its line holds text, selected. Only "Найти" gives a text back.

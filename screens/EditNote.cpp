@@ -8,10 +8,13 @@
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
+#include "store/Drafts.h"
 #include "wording/Messages.h"
 
 #include <QLabel>
+#include <QShowEvent>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace shell;
 using namespace screens;
@@ -37,6 +40,10 @@ EditNote::EditNote(Shell &shell)
     Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     Text1->setCentred(true);
     place(Text1, 240, 960, 5295, 4335);
+    connect(Text1, &TextBox::textChanged, this, [this] {
+        if (m_draft)
+            m_draft->changed();
+    });
 
     Label1 = new MenuLabels(this);
     connect(Label1, &MenuLabels::clicked, this, &EditNote::Label1_Click);
@@ -72,6 +79,72 @@ bool EditNote::hasUnsavedText() const
     return Text1->document()->isModified();
 }
 
+void EditNote::leaveUnsaved()
+{
+    dropDraft();
+}
+
+void EditNote::dropDraft()
+{
+    if (m_draft)
+        m_draft->drop();
+}
+
+void EditNote::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    if (!event->spontaneous() && !m_draft)
+        offerDraft();
+}
+
+void EditNote::offerDraft(int delay)
+{
+    // Queued: the window is drawn first and the day handed over, and no other action is under way
+    // when the question opens; while one is, it waits for its end.
+    QTimer::singleShot(delay, this, [this] {
+        if (shell().screen(screenName()) != this || m_draft)
+            return;
+        bool asked = false;
+        shell().act([this, &asked] {
+            asked = true;
+            restoreDraft();
+        });
+        if (!asked && !shell().hasEnded())
+            offerDraft(100);
+    });
+}
+
+// Only the draft of this same day file is offered; a draft of another day stays as it is until
+// this screen writes one of its own.
+void EditNote::restoreDraft()
+{
+    const QString file
+        = store::draftFile(store::DiaryFolders(platform::AppPath()), store::DraftOf::Edit);
+    m_draft = new store::DraftKeeper(this, file, [this] { return Text1->Text(); });
+    m_draft->setDayFile(tag(Label3));
+    m_draft->setLoaded(m_shown.text);
+    const store::Draft draft = store::readDraft(file);
+    if (draft.present && draft.dayFile == tag(Label3)) {
+        if (platform::Offer(wording::draftQuestion())) {
+            Text1->setText(draft.text);
+            Text1->document()->setModified(true);
+            m_draft->adopt();
+            // The day changed since the draft began from it (another copy, or an entry added
+            // since): the day as the draft knew it is not at hand, so the save asks about
+            // whatever the file holds.
+            if (draft.base != store::draftBase(m_shown.text))
+                m_shown.present = false;
+        } else {
+            store::dropDraft(file);
+        }
+    }
+    if (draft.unreadable)
+        return;
+    m_draft->start();
+    if (hasUnsavedText())
+        m_draft->changed();
+}
+
 void EditNote::Label1_Click(int index)
 {
     switch (index) {
@@ -79,6 +152,7 @@ void EditNote::Label1_Click(int index)
         save();
         break;
     case 1:
+        dropDraft();
         goTo(ScreenName::readnote);
         break;
     }
@@ -101,5 +175,6 @@ void EditNote::save()
         platform::MsgBox(wording::saveFailureText(result.failure));
         return;
     }
+    dropDraft();
     goTo(ScreenName::readnote);
 }

@@ -9,10 +9,12 @@
 #include "store/Count.h"
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
+#include "store/Drafts.h"
 #include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QLabel>
+#include <QShowEvent>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -58,6 +60,10 @@ addnote::addnote(Shell &shell)
     Text1->setCentred(true);
     setBackColor(Text1, bgr(0x00E0E0E0));
     place(Text1, 240, 1320, 5295, 3375);
+    connect(Text1, &TextBox::textChanged, this, [this] {
+        if (m_draft)
+            m_draft->changed();
+    });
 
     Label1 = new MenuLabels(this);
     connect(Label1, &MenuLabels::clicked, this, &addnote::Label1_Click);
@@ -118,6 +124,52 @@ void addnote::prepare(const Counted &counted)
     setAccessibleDescription(Label3->text());
 }
 
+void addnote::leaveUnsaved()
+{
+    if (m_draft)
+        m_draft->drop();
+}
+
+void addnote::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    if (!event->spontaneous() && !m_draft)
+        offerDraft();
+}
+
+void addnote::offerDraft(int delay)
+{
+    // Queued: the window is drawn first, and no other action is under way when the question
+    // opens; while one is, it waits for its end.
+    QTimer::singleShot(delay, this, [this] {
+        if (shell().screen(screenName()) != this || m_draft)
+            return;
+        bool asked = false;
+        shell().act([this, &asked] {
+            asked = true;
+            const QString file
+                = store::draftFile(store::DiaryFolders(platform::AppPath()), store::DraftOf::Entry);
+            m_draft = new store::DraftKeeper(this, file, [this] { return Text1->Text(); });
+            const store::Draft draft = store::readDraft(file);
+            if (draft.present) {
+                if (platform::Offer(wording::draftQuestion())) {
+                    Text1->setText(draft.text);
+                    m_draft->adopt();
+                } else {
+                    store::dropDraft(file);
+                }
+            }
+            if (draft.unreadable)
+                return;
+            m_draft->start();
+            if (hasUnsavedText())
+                m_draft->changed();
+        });
+        if (!asked && !shell().hasEnded())
+            offerDraft(100);
+    });
+}
+
 void addnote::Timer1_Timer()
 {
     Label2->setText(QStringLiteral("[") + platform::TimeText() + QStringLiteral("]"));
@@ -130,6 +182,8 @@ void addnote::Label1_Click(int index)
         save();
         break;
     case 1:
+        if (m_draft)
+            m_draft->drop();
         goTo(ScreenName::Form1);
         break;
     }
@@ -153,5 +207,7 @@ void addnote::save()
         platform::MsgBox(wording::saveFailureText(saved.failure));
         return;
     }
+    if (m_draft)
+        m_draft->drop();
     goTo(ScreenName::news);
 }

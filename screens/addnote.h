@@ -8,6 +8,10 @@
 class QLabel;
 class QTimer;
 
+namespace store {
+class DraftKeeper;
+} // namespace store
+
 namespace shell {
 class MenuLabels;
 class TextBox;
@@ -24,6 +28,10 @@ public:
     explicit addnote(shell::Shell &shell);
 
     bool hasUnsavedText() const override;
+    void leaveUnsaved() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Counted
@@ -38,6 +46,9 @@ private:
     // The keyboard's way through the screen and the names a screen reader gives its controls.
     void setUpAccess();
     void save();
+    // Asks whether to put back the entry a program that ended unsaved left, as an action of its
+    // own once none runs; from then on the box's changes are kept as the draft.
+    void offerDraft(int delay = 0);
 
     QLabel *Label3;
     QLabel *Label2;
@@ -53,6 +64,9 @@ private:
     // begun on.
     QString m_folder;
     QString m_target;
+
+    // Made as the screen is first shown, past the password.
+    store::DraftKeeper *m_draft = nullptr;
 };
 
 } // namespace screens

@@ -8,11 +8,14 @@
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
+#include "store/Drafts.h"
 #include "wording/Messages.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QShowEvent>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace shell;
 using namespace screens;
@@ -58,6 +61,10 @@ lumidary::lumidary(Shell &shell)
     Text1 = new TextBox(this, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     Text1->setCentred(true);
     place(Text1, 120, 120, 5295, 5775);
+    connect(Text1, &TextBox::textChanged, this, [this] {
+        if (m_draft)
+            m_draft->changed();
+    });
 
     Label1 = new MenuLabels(this);
     connect(Label1, &MenuLabels::clicked, this, &lumidary::Label1_Click);
@@ -99,6 +106,67 @@ bool lumidary::hasUnsavedText() const
     return Text1->document()->isModified();
 }
 
+void lumidary::leaveUnsaved()
+{
+    dropDraft();
+}
+
+void lumidary::dropDraft()
+{
+    if (m_draft)
+        m_draft->drop();
+}
+
+void lumidary::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    if (!event->spontaneous() && !m_draft)
+        offerDraft();
+}
+
+void lumidary::offerDraft(int delay)
+{
+    // Queued: the window is drawn first, and no other action is under way when the question
+    // opens; while one is, it waits for its end.
+    QTimer::singleShot(delay, this, [this] {
+        if (shell().screen(screenName()) != this || m_draft)
+            return;
+        bool asked = false;
+        shell().act([this, &asked] {
+            asked = true;
+            restoreDraft();
+        });
+        if (!asked && !shell().hasEnded())
+            offerDraft(100);
+    });
+}
+
+void lumidary::restoreDraft()
+{
+    const QString file
+        = store::draftFile(store::DiaryFolders(platform::AppPath()), store::DraftOf::Note);
+    m_draft = new store::DraftKeeper(this, file, [this] { return Text1->Text(); });
+    m_draft->setLoaded(m_shown.text);
+    const store::Draft draft = store::readDraft(file);
+    if (draft.present) {
+        if (platform::Offer(wording::draftQuestion())) {
+            Text1->setText(draft.text);
+            Text1->document()->setModified(true);
+            m_draft->adopt();
+            // Another copy saved the note since the draft began from it: the save asks first.
+            if (draft.base != store::draftBase(m_shown.text))
+                m_shown.present = false;
+        } else {
+            store::dropDraft(file);
+        }
+    }
+    if (draft.unreadable)
+        return;
+    m_draft->start();
+    if (hasUnsavedText())
+        m_draft->changed();
+}
+
 void lumidary::Label1_Click(int index)
 {
     switch (index) {
@@ -112,6 +180,7 @@ void lumidary::Label1_Click(int index)
         goTo(ScreenName::Form1);
         break;
     case 2:
+        dropDraft();
         goTo(ScreenName::Form1);
         break;
     }
@@ -134,16 +203,20 @@ void lumidary::announceSaved()
 // to keep a note that another copy changed meanwhile, without a message.
 bool lumidary::save()
 {
+    const QString text = Text1->Text();
     const store::Rewrite result
         = store::saveNote(store::DiaryFolders(platform::AppPath()).note(),
-                          Text1->Text(),
+                          text,
                           m_shown,
                           [](const QString &path, bool gone) {
                               return platform::Ask(wording::overwriteQuestion(path, gone));
                           });
-    if (result.ok)
+    if (result.ok) {
         Text1->document()->setModified(false);
-    else if (!result.kept)
+        dropDraft();
+        if (m_draft)
+            m_draft->setLoaded(text);
+    } else if (!result.kept)
         platform::MsgBox(wording::saveFailureText(result.failure));
     return result.ok;
 }

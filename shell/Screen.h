@@ -29,6 +29,8 @@ public:
     // A text box holds text the user typed that no save has written: the close box asks before
     // it ends the program.
     virtual bool hasUnsavedText() const { return false; }
+    // The close box ends the program and the user chose to lose what the screen holds.
+    virtual void leaveUnsaved() {}
 
     // Runs an action of this screen through the shell's one entry (Shell::act()), after what the
     // load left for after the first frame; dropped once the screen is closed.

@@ -169,6 +169,8 @@ void Shell::closeBox(Screen *screen)
         const bool loaded = screen && this->screen(screen->screenName()) == screen;
         if (loaded && screen->hasUnsavedText() && !platform::Ask(wording::closeUnsavedQuestion()))
             return;
+        if (loaded)
+            screen->leaveUnsaved();
         End();
     });
 }

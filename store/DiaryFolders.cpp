@@ -65,6 +65,11 @@ QString DiaryFolders::versions() const
     return m_notes + QStringLiteral("/versions");
 }
 
+QString DiaryFolders::drafts() const
+{
+    return resolveCaseless(m_notes, QStringLiteral("drafts"));
+}
+
 QString DiaryFolders::lock() const
 {
     return m_notes + QStringLiteral("/.lock");

@@ -30,6 +30,8 @@ public:
     // The lock every save takes: in date/notes, never in the archive, since the reader lists
     // every file there.
     QString lock() const;
+    // What the writing screens typed and did not save (Drafts.h): date/notes/drafts.
+    QString drafts() const;
     // Beside the lock where the file system has no flock(): the file that names its holder.
     QString lockOwner() const;
 

@@ -1,5 +1,6 @@
 #include "Worker.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
@@ -25,6 +26,36 @@ QThreadPool &readingPool()
         return created;
     }();
     return *pool;
+}
+
+QThreadPool &writingPool()
+{
+    // Never destroyed, as the reading pool, and for the same reason.
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        created->setExpiryTimeout(-1);
+        // A draft handed over just before the end (the close box's answer) still reaches the
+        // disk, unless the disk keeps it waiting.
+        qAddPostRoutine([] { waitForWriting(3000); });
+        return created;
+    }();
+    return *pool;
+}
+
+void startWritingTask(std::function<void()> task)
+{
+    const Qt::HANDLE starter = startingThread();
+    writingPool().start([starter, task = std::move(task)] {
+        t_startedBy = starter;
+        task();
+        t_startedBy = nullptr;
+    });
+}
+
+bool waitForWriting(int msecs)
+{
+    return writingPool().waitForDone(msecs);
 }
 
 void startReadingTask(std::function<void()> task)

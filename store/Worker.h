@@ -19,6 +19,14 @@ Qt::HANDLE startingThread();
 // when it closes: what it runs only reads, and may be held by a disk that stopped answering.
 QThreadPool &readingPool();
 
+// The one thread that writes drafts of typed text, one write after the other. When the program
+// ends it is given a short while to finish what it was handed, and never waited for longer: a
+// disk that stopped answering must not hold the end.
+QThreadPool &writingPool();
+void startWritingTask(std::function<void()> task);
+// Waits up to msecs for what the writing pool was handed; false when it is still at work.
+bool waitForWriting(int msecs);
+
 // The untyped half of startReading().
 void startReadingTask(std::function<void()> task);
 

@@ -67,6 +67,10 @@ ProgramFixture::ProgramFixture()
         questions.append({text, title});
         return answer;
     };
+    hooks.offer = [this](const QString &text, const QString &title) {
+        offers.append({text, title});
+        return offerAnswer;
+    };
     hooks.openUrl = [this](const QUrl &url) { opened.append(url); };
     hooks.dateText = [this] { return date; };
     hooks.timeText = [this] { return time; };
@@ -78,6 +82,8 @@ ProgramFixture::~ProgramFixture()
 {
     shell.End();
     flushClosedScreens();
+    // Drafts handed over at the end are written before the folder goes.
+    store::waitForWriting(10000);
     platform::resetHooks();
 }
 

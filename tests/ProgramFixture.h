@@ -102,7 +102,9 @@ public:
     shell::Shell shell;
     QList<Message> messages;
     QList<Question> questions;
-    bool answer = false; // what every question is answered
+    bool answer = false;    // what every question is answered
+    QList<Question> offers; // the questions whether to put a draft back
+    bool offerAnswer = true;
     QList<QUrl> opened;
     int quits = 0;
     QString date = QStringLiteral("02.04.2012");

@@ -142,6 +142,11 @@ QString closeUnsavedQuestion()
     return QStringLiteral("Введённый текст не сохранён. Закрыть программу без сохранения?");
 }
 
+QString draftQuestion()
+{
+    return QStringLiteral("Остался текст, который вы не сохранили. Вернуть его?");
+}
+
 QString notFoundText(const QString &what, int unreadable)
 {
     QString text = QStringLiteral("В ежедневнике не найдено: «%1».").arg(what);

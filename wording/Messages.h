@@ -25,6 +25,9 @@ QString overwriteQuestion(const QString &path, bool gone);
 // Whether to end the program though a screen holds text that was typed and not saved.
 QString closeUnsavedQuestion();
 
+// Whether to put back in the box what the screen held when the program last ended unsaved.
+QString draftQuestion();
+
 // A find that met nothing, and how many day files it could not read on its way.
 QString notFoundText(const QString &what, int unreadable);
 
