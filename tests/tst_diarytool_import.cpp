@@ -329,15 +329,24 @@ void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
     kept.sort();
     QCOMPARE(kept, (QStringList{dayInDiary, "note"}));
 
-    // A restore of the day's versions takes both back to before the import.
-    const store::RestorePlan plan
-        = store::planRestore(folders, QString(), store::Slot{store::versionDay(), 1});
-    QVERIFY(plan.failure.isEmpty());
-    const store::Restored restored = store::restore(folders, plan);
-    QVERIFY(restored.ok);
-    const Files after = diary.files();
-    QCOMPARE(after.value(dayInDiary), own.value(dayInDiary));
-    QCOMPARE(after.value("note"), own.value("note"));
+    // A restore as of the moment before the import: every file as it was, the day file the
+    // import made taken away, once the question listed it.
+    const QString today = store::Slot{store::versionDay(), 1}.name();
+    const ToolRun restored
+        = diary.run({QStringLiteral("restore"), QStringLiteral("--as-of"), today}, "да\n");
+    QVERIFY2(restored.exitCode == 0, qUtf8Printable(restored.err));
+    const QString asked = restored.outText();
+    QVERIFY2(asked.contains(QStringLiteral("Будут удалены")) && asked.contains("002. 15.01.2023"),
+             qUtf8Printable(asked));
+    QCOMPARE(diary.files(), own);
+
+    // Undone, as the tool says: every file as the import left it.
+    const QString undo = asked.section(QStringLiteral("--as-of "), 1).trimmed();
+    QVERIFY2(store::slotNamed(undo).isValid(), qUtf8Printable(asked));
+    const ToolRun undone = diary.run(
+        {QStringLiteral("restore"), QStringLiteral("--as-of"), undo, QStringLiteral("--yes")});
+    QVERIFY2(undone.exitCode == 0, qUtf8Printable(undone.err));
+    QCOMPARE(diary.files(), imported);
 }
 
 void tst_diarytool_import::interruptedImportLeavesEveryFileWhole()
