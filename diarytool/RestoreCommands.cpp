@@ -121,8 +121,10 @@ int runRestore(const ToolContext &context, const QStringList &arguments)
     if (plan.steps.isEmpty() && plan.removals.isEmpty()) {
         console::say(stdout,
                      text
-                         + QStringLiteral("Всё уже так, как было %1; ничего не изменено.")
-                               .arg(moment->name()));
+                         + (plan.staying.isEmpty()
+                                ? QStringLiteral("Всё уже так, как было %1; ничего не изменено.")
+                                      .arg(moment->name())
+                                : QStringLiteral("Ничего не изменено.")));
         return 0;
     }
     if (!plan.steps.isEmpty())
