@@ -35,6 +35,7 @@ private slots:
     void replacementsAreNearEquivalents_data();
     void replacementsAreNearEquivalents();
     void dryRunSaysWhatAndWritesNothing();
+    void importKeepsTheVersionsARestoreTakesBack_data();
     void importKeepsTheVersionsARestoreTakesBack();
     void interruptedImportLeavesEveryFileWhole();
     void twoCopiesTakeTurns();
@@ -300,8 +301,16 @@ void tst_diarytool_import::dryRunSaysWhatAndWritesNothing()
     QCOMPARE(diary.files(), before);
 }
 
+void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack_data()
+{
+    QTest::addColumn<bool>("ownNote");
+    QTest::newRow("a diary with its notepad") << true;
+    QTest::newRow("a diary without one") << false;
+}
+
 void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
 {
+    QFETCH(bool, ownNote);
     ToolDiary from;
     QVERIFY(from.put({{dayInDiary, cp1251("[12:00:00]\r\nДнём\r\n\r\n\r\n")},
                       {"002. 15.01.2023", cp1251("[08:00:00]\r\nНовый\r\n\r\n\r\n")},
@@ -310,13 +319,16 @@ void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
     QCOMPARE(exported.exitCode, 0);
 
     ToolDiary diary;
-    const Files own{{dayInDiary, dayInDiaryBytes()}, {"note", cp1251("Свой блокнот\r\n")}};
+    Files own{{dayInDiary, dayInDiaryBytes()}};
+    if (ownNote)
+        own.insert("note", cp1251("Свой блокнот\r\n"));
     QVERIFY(diary.put(own));
     const ToolRun run = diary.run({QStringLiteral("import"), importFile(diary, exported.out)});
     QVERIFY2(run.exitCode == 0, qUtf8Printable(run.err));
     const Files imported = diary.files();
     QVERIFY(imported.value(dayInDiary).contains(cp1251("Днём")));
-    QCOMPARE(imported.value("note"), cp1251("Свой блокнот\r\n\r\nЧужой блокнот\r\n"));
+    QCOMPARE(imported.value("note"),
+             cp1251(ownNote ? "Свой блокнот\r\n\r\nЧужой блокнот\r\n" : "Чужой блокнот\r\n"));
 
     // What each changed file held before the import is kept as the day's version.
     const store::DiaryFolders folders(diary.folder());
@@ -327,7 +339,7 @@ void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
     for (const store::KeptVersion &version : versions.kept)
         kept << version.file;
     kept.sort();
-    QCOMPARE(kept, (QStringList{dayInDiary, "note"}));
+    QCOMPARE(kept, ownNote ? (QStringList{dayInDiary, "note"}) : QStringList{dayInDiary});
 
     // A restore as of the moment before the import: every file as it was, the day file the
     // import made taken away, once the question listed it.
