@@ -86,10 +86,12 @@ int runRestore(const ToolContext &context, const QStringList &arguments)
         QStringLiteral("Вернуть все дни и блокнот такими, какими они были в начале этого дня."),
         QStringLiteral("дата"));
     const QCommandLineOption yes(QStringLiteral("yes"),
-                                 QStringLiteral("Не спрашивать перед заменой файлов."));
+                                 QStringLiteral("Не спрашивать перед заменой и удалением файлов."));
     console::CommandLine commandLine(
-        QStringLiteral("Возвращает день или весь ежедневник к сохранённой версии. То, что было до "
-                       "этого, сохраняется как версия, так что восстановление можно отменить."),
+        QStringLiteral(
+            "Возвращает день или весь ежедневник к сохранённой версии; дни, которых тогда "
+            "ещё не было, удаляет. То, что было до этого, сохраняется как версия, так "
+            "что восстановление можно отменить."),
         {from, asOf, yes},
         QStringLiteral("[ДЕНЬ] (--from <дата> | --as-of <дата>) [--yes]"),
         1);
@@ -112,31 +114,50 @@ int runRestore(const ToolContext &context, const QStringList &arguments)
         return console::refuse(
             QStringLiteral("Версию нельзя восстановить: %1").arg(failureLine(plan.failure)));
     QString text;
-    for (const QString &absent : plan.absent)
-        text += QStringLiteral("%1 тогда ещё не было; остаётся как есть.\n").arg(absent);
-    if (plan.steps.isEmpty()) {
+    for (const QString &staying : plan.staying)
+        text += QStringLiteral("%1 тогда ещё не было, но он остаётся: без него следующий новый "
+                               "день получил бы номер, который уже есть у другого дня.\n")
+                    .arg(staying);
+    if (plan.steps.isEmpty() && plan.removals.isEmpty()) {
         console::say(stdout,
                      text
-                         + QStringLiteral("Всё уже так, как было %1; ничего не изменено.")
-                               .arg(moment->name()));
+                         + (plan.staying.isEmpty()
+                                ? QStringLiteral("Всё уже так, как было %1; ничего не изменено.")
+                                      .arg(moment->name())
+                                : QStringLiteral("Ничего не изменено.")));
         return 0;
     }
-    text += QStringLiteral("Будут возвращены:\n");
+    if (!plan.steps.isEmpty())
+        text += QStringLiteral("Будут возвращены:\n");
     for (const store::RestoreStep &step : plan.steps)
         text += QStringLiteral("  %1 (версия %2)\n").arg(step.file, step.from);
+    if (!plan.removals.isEmpty())
+        text += QStringLiteral("Будут удалены (их тогда ещё не было):\n");
+    for (const store::RestoreStep &removal : plan.removals)
+        text += QStringLiteral("  %1 (по версии %2)\n").arg(removal.file, removal.from);
     console::say(stdout, text.chopped(1));
-    if (!commandLine.isSet(yes)
-        && !confirmed(QStringLiteral("Заменить их? Нынешние файлы сохранятся как версия. "
-                                     "[да/нет]: "))) {
+    const QString question
+        = plan.removals.isEmpty() ? QStringLiteral("Заменить их? Нынешние файлы сохранятся как "
+                                                   "версия. [да/нет]: ")
+          : plan.steps.isEmpty() ? QStringLiteral("Удалить их? Нынешние файлы сохранятся как "
+                                                  "версия. [да/нет]: ")
+                                 : QStringLiteral("Заменить и удалить их? Нынешние файлы "
+                                                  "сохранятся как версия. [да/нет]: ");
+    if (!commandLine.isSet(yes) && !confirmed(question))
         return console::refuse(QStringLiteral("Ничего не изменено."));
-    }
 
     const store::Restored restored = store::restore(context.folders, plan);
     QString done;
+    for (const QString &staying : restored.staying)
+        done += QStringLiteral("%1 остаётся: без него следующий новый день получил бы номер, "
+                               "который уже есть у другого дня.\n")
+                    .arg(staying);
+    if (!restored.removed.isEmpty())
+        done += QStringLiteral("Удалено файлов: %1. ").arg(restored.removed.size());
     if (!restored.restored.isEmpty())
-        done = QStringLiteral("Возвращено файлов: %1.").arg(restored.restored.size());
+        done += QStringLiteral("Возвращено файлов: %1. ").arg(restored.restored.size());
     if (!restored.undo.isEmpty())
-        done += QStringLiteral(" Как было до этого, хранится в версии %1; вернуть: "
+        done += QStringLiteral("Как было до этого, хранится в версии %1; вернуть: "
                                "lumidary-diary restore --as-of %1")
                     .arg(restored.undo);
     if (!restored.ok) {

@@ -6,6 +6,10 @@
 
 namespace store {
 
+namespace seams {
+std::function<int(const QString &path)> removing;
+} // namespace seams
+
 namespace {
 
 const QLatin1String crLf("\r\n");

@@ -95,6 +95,11 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes);
 // of a large day costs no copy of the day.
 WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces);
 
+// Takes a file of the diary away: only a regular file standing at path itself; a link, a folder
+// or anything else there is refused (NotRegularFile) and stays, and what a link leads to is never
+// touched. A failure leaves the file where it was and names the system's errno.
+Failure removeFile(const QString &path);
+
 // The failure of a save whose file would grow past what readFile() takes; empty when it fits.
 Failure tooLargeToSave(const QString &path, qint64 size);
 
@@ -147,5 +152,10 @@ SaveResult save(const QString &path, const QString &text);
 // Every line break of text (CR LF, a lone CR, a lone LF) written CR LF: a text box keeps that a
 // line ends, not how. Two texts that are equal so are what a text box shows alike.
 QString crLfBreaks(const QString &text);
+
+namespace seams {
+// For tests only: asked before a file is taken away; an errno it returns fails the removal.
+extern std::function<int(const QString &path)> removing;
+} // namespace seams
 
 } // namespace store

@@ -433,6 +433,31 @@ WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
     return result;
 }
 
+Failure removeFile(const QString &path)
+{
+    const QByteArray native = nativePath(path);
+    struct stat info;
+    if (retryOnInterrupt([&] { return ::lstat(native.constData(), &info); }) != 0)
+        return failureAt(path, Failure::SystemError, errno);
+    if (!S_ISREG(info.st_mode))
+        return failureAt(path, Failure::NotRegularFile);
+    if (seams::removing) {
+        if (const int error = seams::removing(path))
+            return failureAt(path, Failure::SystemError, error);
+    }
+    // unlink() takes the name itself: a link planted there meanwhile goes, not what it leads to.
+    if (::unlink(native.constData()) != 0)
+        return failureAt(path, Failure::SystemError, errno);
+    // The name is gone from the disk with its folder, as a save's new name is put there.
+    const int folder = retryOnInterrupt(
+        [&] { return ::open(folderOf(native).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY); });
+    if (folder >= 0) {
+        retryOnInterrupt([&] { return ::fsync(folder); });
+        ::close(folder);
+    }
+    return {};
+}
+
 Failure forEachVisibleFile(const QString &folder,
                            const std::function<void(QByteArrayView name, bool ascii)> &found)
 {

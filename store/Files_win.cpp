@@ -404,6 +404,25 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
     return result;
 }
 
+Failure removeFile(const QString &path)
+{
+    const std::wstring name = nativePath(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastFailure(path);
+    // A junction, a symbolic link or any other reparse point leads elsewhere.
+    if (attributes
+        & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return failureAt(path, Failure::NotRegularFile);
+    if (seams::removing) {
+        if (const int error = seams::removing(path))
+            return failureAt(path, Failure::SystemError, error);
+    }
+    if (!DeleteFileW(name.c_str()))
+        return lastFailure(path);
+    return {};
+}
+
 QStringList visibleFiles(const QString &folder)
 {
     QStringList names;

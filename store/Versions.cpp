@@ -3,6 +3,7 @@
 
 #include "Diary.h"
 #include "DiaryLock.h"
+#include "Listing.h"
 #include "Settings.h"
 
 #include <QFileInfo>
@@ -218,6 +219,63 @@ bool readNow(const QString &path, bool &present, QByteArray &bytes, Failure &fai
     return false;
 }
 
+// The day number a name begins with ("012. 03.04.2027"); -1 for any other name.
+qint64 dayNumberOf(const QString &name)
+{
+    qsizetype digits = 0;
+    while (digits < name.size() && name[digits] >= u'0' && name[digits] <= u'9')
+        ++digits;
+    if (digits == 0 || !QStringView(name).sliced(digits).startsWith(u". "))
+        return -1;
+    bool ok = false;
+    const qint64 number = name.left(digits).toLongLong(&ok);
+    return ok ? number : -1;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+// A new day takes the count of files plus one: while no day file has a number above the count,
+// neither the next new day nor any after it gets a number a day file has.
+bool numberingSound(const QStringList &names)
+{
+    return std::none_of(names.cbegin(), names.cend(), [&](const QString &name) {
+        return dayNumberOf(name) > names.size();
+    });
+}
+
+// Whether the plan's removals would make the program give a new day a number a day file that
+// stays has, where without them it would not. A diary numbered so already is left no worse.
+bool removalsBreakNumbering(const DiaryFolders &diary, const RestorePlan &plan, Failure &failure)
+{
+    const Listing listing = listFiles(diary.archive());
+    if (!listing.ok) {
+        failure = listing.failure;
+        return true;
+    }
+    QStringList without = listing.names;
+    for (const RestoreStep &step : plan.steps) {
+        const bool listed = std::any_of(without.cbegin(), without.cend(), [&](const QString &n) {
+            return sameName(n, step.file);
+        });
+        if (step.file != noteName && !listed)
+            without.append(step.file);
+    }
+    QStringList with = without;
+    with.removeIf([&](const QString &name) {
+        return std::any_of(plan.removals.cbegin(), plan.removals.cend(), [&](const RestoreStep &r) {
+            return r.file != noteName && sameName(r.file, name);
+        });
+    });
+    return numberingSound(without) && !numberingSound(with);
+}
+
 } // namespace
 
 int versionDays(const QString &appPath)
@@ -399,8 +457,25 @@ RestorePlan planRestore(const DiaryFolders &diary, const QString &file, const Sl
         }
         const QString version = slot->path + u'/' + name;
         if (entryAt(version) == Entry::Absent) {
-            plan.absent.append(name);
-            continue;
+            // Not there then: what stands there now goes, if it is a file a save could have made.
+            int error = 0;
+            switch (entryAt(path, &error)) {
+            case Entry::Absent:
+                plan.unchanged.append(name);
+                continue;
+            case Entry::File:
+                plan.removals.append({name, path, slot->slot.name()});
+                continue;
+            case Entry::Failed:
+                plan.failure = failureAt(path, Failure::SystemError, error);
+                break;
+            default:
+                plan.failure = failureAt(path, Failure::NotRegularFile);
+                break;
+            }
+            plan.steps.clear();
+            plan.removals.clear();
+            return plan;
         }
         // A link or a folder in a slot was not put there by a save: it is refused, not read.
         const ReadResult kept = readFile(version, {maxFileSize, false});
@@ -413,6 +488,7 @@ RestorePlan planRestore(const DiaryFolders &diary, const QString &file, const Sl
         QByteArray now;
         if (!readNow(path, present, now, plan.failure)) {
             plan.steps.clear();
+            plan.removals.clear();
             return plan;
         }
         if (present && now == kept.bytes)
@@ -420,20 +496,40 @@ RestorePlan planRestore(const DiaryFolders &diary, const QString &file, const Sl
         else
             plan.steps.append({name, path, slot->slot.name()});
     }
+    if (!plan.removals.isEmpty() && removalsBreakNumbering(diary, plan, plan.failure)) {
+        if (!plan.failure.isEmpty()) {
+            plan.steps.clear();
+            plan.removals.clear();
+            return plan;
+        }
+        for (const RestoreStep &removal : std::as_const(plan.removals))
+            plan.staying.append(removal.file);
+        plan.removals.clear();
+    }
     return plan;
 }
 
 Restored restore(const DiaryFolders &diary, const RestorePlan &plan)
 {
     Restored result;
-    if (plan.steps.isEmpty()) {
+    if (plan.steps.isEmpty() && plan.removals.isEmpty()) {
         result.ok = true;
         return result;
     }
     DiaryLock lock(diary.notes());
-    result.failure = lock.take(plan.steps.first().path);
+    result.failure
+        = lock.take(plan.steps.isEmpty() ? plan.removals.first().path : plan.steps.first().path);
     if (!result.failure.isEmpty())
         return result;
+    // Another copy may have made a day file between the plan and the lock.
+    RestorePlan checked = plan;
+    if (!checked.removals.isEmpty() && removalsBreakNumbering(diary, checked, result.failure)) {
+        if (!result.failure.isEmpty())
+            return result;
+        for (const RestoreStep &removal : std::as_const(checked.removals))
+            result.staying.append(removal.file);
+        checked.removals.clear();
+    }
     // The states replaced go into a slot no save or restore has written: the day's own while it
     // has none, so that the day's first states stay the day's.
     const QDate today = versionDay();
@@ -444,7 +540,17 @@ Restored restore(const DiaryFolders &diary, const RestorePlan &plan)
         result.failure = failureAt(slotFolder(diary, undo), Failure::NotRegularFile);
         return result;
     }
-    for (const RestoreStep &step : plan.steps) {
+
+    // Everything the restore replaces or takes away is kept before any file changes: without
+    // its version nothing is touched.
+    struct Write
+    {
+        QString file;
+        QString path;
+        QByteArray bytes;
+    };
+    QList<Write> writes;
+    for (const RestoreStep &step : std::as_const(checked.steps)) {
         const ReadResult kept = readFile(slotFolder(diary, slotNamed(step.from)) + u'/' + step.file,
                                          {maxFileSize, false});
         if (!kept.ok) {
@@ -457,17 +563,39 @@ Restored restore(const DiaryFolders &diary, const RestorePlan &plan)
             return result;
         if (present && now == kept.bytes)
             continue;
-        // Nothing is replaced that is not kept first: without its version the restore stops.
         result.failure = keepState(diary, undo, step.file, present, now);
         if (!result.failure.isEmpty())
             return result;
         result.undo = undo.name();
-        const WriteResult written = writeFile(step.path, kept.bytes);
+        writes.append({step.file, step.path, kept.bytes});
+    }
+    for (const RestoreStep &removal : std::as_const(checked.removals)) {
+        // Only a file that stands there itself: a link planted since the plan is refused unread.
+        const ReadResult now = readFile(removal.path, {maxFileSize, false});
+        if (!now.ok) {
+            result.failure = now.failure;
+            return result;
+        }
+        result.failure = keepState(diary, undo, removal.file, true, now.bytes);
+        if (!result.failure.isEmpty())
+            return result;
+        result.undo = undo.name();
+    }
+
+    // Removals first: one that fails then stops the restore before any file is written.
+    for (const RestoreStep &removal : std::as_const(checked.removals)) {
+        result.failure = removeFile(removal.path);
+        if (!result.failure.isEmpty())
+            return result;
+        result.removed.append(removal.file);
+    }
+    for (const Write &write : std::as_const(writes)) {
+        const WriteResult written = writeFile(write.path, write.bytes);
         if (!written.ok) {
             result.failure = written.failure;
             return result;
         }
-        result.restored.append(step.file);
+        result.restored.append(write.file);
     }
     result.ok = true;
     return result;

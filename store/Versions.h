@@ -77,7 +77,7 @@ VersionList listVersions(const DiaryFolders &diary, const QString &file = {});
 // another copy holds the diary's lock, and nothing with days 0.
 int removeOldVersions(const DiaryFolders &diary, const QDate &today, int days);
 
-// A file put back: where it lies in the diary, and the slot it comes from.
+// A file put back or taken away: where it lies in the diary, and the slot that says how it was.
 struct RestoreStep
 {
     QString file;
@@ -88,11 +88,16 @@ struct RestorePlan
 {
     Failure failure;
     QList<RestoreStep> steps;
-    QStringList unchanged; // already as they were then
-    QStringList absent;    // not there then; left as they are
+    QList<RestoreStep> removals; // there now, not there then: taken away
+    QStringList unchanged;       // already as they were then
+    // Not there then, yet they stay: without them a day file that stays would have a number
+    // above the count of files, and the program would give that number to a new day again.
+    QStringList staying;
 };
 // Each file as it was at the moment of the slot: the first slot at or after it that holds the
-// file. file empty: every file kept in the diary's versions.
+// file, kept or listed as not there. file empty: every file kept in the diary's versions. A file
+// not there then that is there now is a removal; anything but a regular file standing there
+// refuses the plan.
 RestorePlan planRestore(const DiaryFolders &diary, const QString &file, const Slot &moment);
 
 struct Restored
@@ -100,10 +105,13 @@ struct Restored
     bool ok = false;
     Failure failure;
     QStringList restored;
-    QString undo; // the slot that holds what the restore replaced
+    QStringList removed;
+    QStringList staying; // removals the numbering no longer allowed once the lock was taken
+    QString undo;        // the slot that holds what the restore replaced and took away
 };
-// Under the diary's lock: keeps each file's current state in a slot of its own, then writes the
-// plan's versions in place, every file through writeFile().
+// Under the diary's lock: keeps each file's current state in a slot of its own (the bytes of a
+// file it takes away, so that restoring that slot brings the file back), then takes the plan's
+// removals away through removeFile() and writes its versions in place through writeFile().
 Restored restore(const DiaryFolders &diary, const RestorePlan &plan);
 
 namespace seams {

@@ -35,6 +35,7 @@ private slots:
     void replacementsAreNearEquivalents_data();
     void replacementsAreNearEquivalents();
     void dryRunSaysWhatAndWritesNothing();
+    void importKeepsTheVersionsARestoreTakesBack_data();
     void importKeepsTheVersionsARestoreTakesBack();
     void interruptedImportLeavesEveryFileWhole();
     void twoCopiesTakeTurns();
@@ -300,8 +301,16 @@ void tst_diarytool_import::dryRunSaysWhatAndWritesNothing()
     QCOMPARE(diary.files(), before);
 }
 
+void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack_data()
+{
+    QTest::addColumn<bool>("ownNote");
+    QTest::newRow("a diary with its notepad") << true;
+    QTest::newRow("a diary without one") << false;
+}
+
 void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
 {
+    QFETCH(bool, ownNote);
     ToolDiary from;
     QVERIFY(from.put({{dayInDiary, cp1251("[12:00:00]\r\nДнём\r\n\r\n\r\n")},
                       {"002. 15.01.2023", cp1251("[08:00:00]\r\nНовый\r\n\r\n\r\n")},
@@ -310,13 +319,16 @@ void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
     QCOMPARE(exported.exitCode, 0);
 
     ToolDiary diary;
-    const Files own{{dayInDiary, dayInDiaryBytes()}, {"note", cp1251("Свой блокнот\r\n")}};
+    Files own{{dayInDiary, dayInDiaryBytes()}};
+    if (ownNote)
+        own.insert("note", cp1251("Свой блокнот\r\n"));
     QVERIFY(diary.put(own));
     const ToolRun run = diary.run({QStringLiteral("import"), importFile(diary, exported.out)});
     QVERIFY2(run.exitCode == 0, qUtf8Printable(run.err));
     const Files imported = diary.files();
     QVERIFY(imported.value(dayInDiary).contains(cp1251("Днём")));
-    QCOMPARE(imported.value("note"), cp1251("Свой блокнот\r\n\r\nЧужой блокнот\r\n"));
+    QCOMPARE(imported.value("note"),
+             cp1251(ownNote ? "Свой блокнот\r\n\r\nЧужой блокнот\r\n" : "Чужой блокнот\r\n"));
 
     // What each changed file held before the import is kept as the day's version.
     const store::DiaryFolders folders(diary.folder());
@@ -327,17 +339,26 @@ void tst_diarytool_import::importKeepsTheVersionsARestoreTakesBack()
     for (const store::KeptVersion &version : versions.kept)
         kept << version.file;
     kept.sort();
-    QCOMPARE(kept, (QStringList{dayInDiary, "note"}));
+    QCOMPARE(kept, ownNote ? (QStringList{dayInDiary, "note"}) : QStringList{dayInDiary});
 
-    // A restore of the day's versions takes both back to before the import.
-    const store::RestorePlan plan
-        = store::planRestore(folders, QString(), store::Slot{store::versionDay(), 1});
-    QVERIFY(plan.failure.isEmpty());
-    const store::Restored restored = store::restore(folders, plan);
-    QVERIFY(restored.ok);
-    const Files after = diary.files();
-    QCOMPARE(after.value(dayInDiary), own.value(dayInDiary));
-    QCOMPARE(after.value("note"), own.value("note"));
+    // A restore as of the moment before the import: every file as it was, the day file the
+    // import made taken away, once the question listed it.
+    const QString today = store::Slot{store::versionDay(), 1}.name();
+    const ToolRun restored
+        = diary.run({QStringLiteral("restore"), QStringLiteral("--as-of"), today}, "да\n");
+    QVERIFY2(restored.exitCode == 0, qUtf8Printable(restored.err));
+    const QString asked = restored.outText();
+    QVERIFY2(asked.contains(QStringLiteral("Будут удалены")) && asked.contains("002. 15.01.2023"),
+             qUtf8Printable(asked));
+    QCOMPARE(diary.files(), own);
+
+    // Undone, as the tool says: every file as the import left it.
+    const QString undo = asked.section(QStringLiteral("--as-of "), 1).trimmed();
+    QVERIFY2(store::slotNamed(undo).isValid(), qUtf8Printable(asked));
+    const ToolRun undone = diary.run(
+        {QStringLiteral("restore"), QStringLiteral("--as-of"), undo, QStringLiteral("--yes")});
+    QVERIFY2(undone.exitCode == 0, qUtf8Printable(undone.err));
+    QCOMPARE(diary.files(), imported);
 }
 
 void tst_diarytool_import::interruptedImportLeavesEveryFileWhole()

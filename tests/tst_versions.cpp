@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/stat.h>
@@ -124,7 +126,14 @@ private slots:
     void restoreAsOfADateAndItsUndo();
     void versionThatIsNoPlainFileIsRefused_data();
     void versionThatIsNoPlainFileIsRefused();
+    void restoreWaitsForTheLockOfAnotherCopy_data();
     void restoreWaitsForTheLockOfAnotherCopy();
+    void removalThatFailsRemovesNothing_data();
+    void removalThatFailsRemovesNothing();
+    void somethingElseWhereANewDayStoodIsRefused_data();
+    void somethingElseWhereANewDayStoodIsRefused();
+    void removalKeepsTheNumberingSound_data();
+    void removalKeepsTheNumberingSound();
     void restoreOfANameOutsideTheArchiveIsRefused_data();
     void restoreOfANameOutsideTheArchiveIsRefused();
 };
@@ -388,24 +397,31 @@ void tst_versions::restoreAsOfADateAndItsUndo()
     const QByteArray lastDayFile = readBytes(diary.dayFile());
     const QByteArray lastNote = readBytes(diary.note());
 
+    const QByteArray secondBytes = readBytes(diary.archive() + u'/' + second);
+
     // Every file as it was when the first day began: the day file, the note; the day file
-    // written later was not there then and stays as it is.
+    // written later was not there then and goes.
     const RestorePlan plan = planRestore(diary.folders(), QString(), slotNamed(slotOf(0)));
     QVERIFY(plan.failure.isEmpty());
-    QCOMPARE(plan.absent, QStringList{second});
+    QCOMPARE(plan.removals.size(), 1);
+    QCOMPARE(plan.removals.first().file, second);
     const Restored done = restore(diary.folders(), plan);
     QVERIFY(done.ok);
     QCOMPARE(done.restored, (QStringList{dayName, "note"}));
+    QCOMPARE(done.removed, QStringList{second});
     QCOMPARE(readBytes(diary.dayFile()), firstDayFile);
     QCOMPARE(readBytes(diary.note()), firstNote);
-    QVERIFY(QFile::exists(diary.archive() + u'/' + second));
+    QVERIFY(!QFile::exists(diary.archive() + u'/' + second));
+    QCOMPARE(countFiles(diary.archive()).files, 1);
 
-    // As of the restore's own slot: every file as it was just before it.
+    // As of the restore's own slot: every file as it was just before it, the one taken away too.
     const Restored undone
         = restore(diary.folders(), planRestore(diary.folders(), QString(), slotNamed(done.undo)));
     QVERIFY(undone.ok);
     QCOMPARE(readBytes(diary.dayFile()), lastDayFile);
     QCOMPARE(readBytes(diary.note()), lastNote);
+    QCOMPARE(readBytes(diary.archive() + u'/' + second), secondBytes);
+
     // The first day's own state was never written over.
     QCOMPARE(readBytes(diary.versions() + u'/' + slotOf(0) + u'/' + dayName), firstDayFile);
 }
@@ -441,22 +457,41 @@ void tst_versions::versionThatIsNoPlainFileIsRefused()
     QCOMPARE(readBytes(diary.dayFile()), before);
 }
 
+void tst_versions::restoreWaitsForTheLockOfAnotherCopy_data()
+{
+    QTest::addColumn<bool>("removal");
+    QTest::newRow("a file put back") << false;
+    QTest::newRow("a file taken away") << true;
+}
+
 void tst_versions::restoreWaitsForTheLockOfAnotherCopy()
 {
 #ifndef Q_OS_UNIX
     QSKIP("holds the lock from a forked process");
 #else
+    QFETCH(bool, removal);
     Diary diary;
-    QVERIFY(diary.rewrite(QStringLiteral("B")));
-    const RestorePlan plan = planRestore(diary.folders(), dayName, slotNamed(slotOf(0)));
-    QCOMPARE(plan.steps.size(), 1);
+    const QString second = diary.archive() + QStringLiteral("/002. 02.12.2026");
+    const QString file = removal ? QFileInfo(second).fileName() : dayName;
+    const QString path = removal ? second : diary.dayFile();
+    if (removal)
+        QVERIFY(addEntry(diary.archive(),
+                         QFileInfo(second).fileName(),
+                         QStringLiteral("[09:00:00]"),
+                         QStringLiteral("B"))
+                    .ok);
+    else
+        QVERIFY(diary.rewrite(QStringLiteral("B")));
+    const QByteArray before = readBytes(path);
+    const RestorePlan plan = planRestore(diary.folders(), file, slotNamed(slotOf(0)));
+    QCOMPARE(plan.steps.size() + plan.removals.size(), 1);
     const pid_t other = holdLockElsewhere(diary.notes());
     QVERIFY(other > 0);
     // The restore meets the other copy's lock and waits; the other copy then ends.
     bool waited = false;
     seams::waitingForLock = [&] {
         waited = true;
-        QCOMPARE(readBytes(diary.dayFile()), QByteArray("B\r\n"));
+        QCOMPARE(readBytes(path), before);
         ::kill(other, SIGKILL);
         ::waitpid(other, nullptr, 0);
     };
@@ -464,8 +499,155 @@ void tst_versions::restoreWaitsForTheLockOfAnotherCopy()
     seams::waitingForLock = nullptr;
     QVERIFY(waited);
     QVERIFY(done.ok);
-    QCOMPARE(readBytes(diary.dayFile()), QByteArray("[10:00:00]\r\nA\r\n\r\n\r\n"));
+    if (removal)
+        QVERIFY(!QFile::exists(second));
+    else
+        QCOMPARE(readBytes(path), QByteArray("[10:00:00]\r\nA\r\n\r\n\r\n"));
 #endif
+}
+
+// Two day files made on the second day, and the first one rewritten: a restore as of the first
+// day takes both away and puts the first back.
+void tst_versions::removalThatFailsRemovesNothing_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("a stand-in that fails") << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a read-only folder") << true;
+#endif
+}
+
+void tst_versions::removalThatFailsRemovesNothing()
+{
+    QFETCH(bool, readOnly);
+    Diary diary;
+    // Root removes files from a folder of mode 0500: a read-only disk of its own then.
+    std::optional<SmallDisk> disk;
+#ifdef Q_OS_UNIX
+    if (readOnly && ::geteuid() == 0) {
+        const QByteArray first = readBytes(diary.dayFile());
+        disk.emplace(diary.archive(), "1m");
+        if (!disk->mounted())
+            QSKIP("no read-only folder: root, and mounting is not allowed");
+        writeBytes(diary.dayFile(), first);
+    }
+#endif
+    diary.day = firstDay.addDays(1);
+    for (const QString &name :
+         {QStringLiteral("002. 02.12.2026"), QStringLiteral("003. 02.12.2026")})
+        QVERIFY(addEntry(diary.archive(), name, QStringLiteral("[09:00:00]"), name).ok);
+    QVERIFY(diary.rewrite(QStringLiteral("B")));
+    const auto archive = [&] {
+        QStringList files;
+        for (const QString &name : QDir(diary.archive()).entryList(QDir::Files | QDir::Hidden))
+            files << name + u'=' + readBytes(diary.archive() + u'/' + name);
+        return files;
+    };
+    const QStringList before = archive();
+    const RestorePlan plan = planRestore(diary.folders(), QString(), slotNamed(slotOf(0)));
+    QCOMPARE(plan.removals.size(), 2);
+    QCOMPARE(plan.steps.size(), 1);
+
+    int tries = 0;
+    if (disk)
+        QVERIFY(disk->setReadOnly(true));
+    else if (readOnly)
+        QVERIFY(
+            QFile::setPermissions(diary.archive(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    else
+        store::seams::removing = [&](const QString &) {
+            ++tries;
+            return EIO;
+        };
+    const Restored done = restore(diary.folders(), plan);
+    store::seams::removing = nullptr;
+    QFile::setPermissions(diary.archive(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!done.ok);
+    QCOMPARE(done.failure.kind, Failure::SystemError);
+    QCOMPARE(done.failure.error, disk ? EROFS : readOnly ? EACCES : EIO);
+    QVERIFY(done.removed.isEmpty() && done.restored.isEmpty());
+    QCOMPARE(tries, readOnly ? 0 : 1);
+    // Nothing was taken away and nothing written; what would have been is kept all the same.
+    QCOMPARE(archive(), before);
+    QVERIFY(!done.undo.isEmpty());
+    QCOMPARE(readBytes(diary.versions() + u'/' + done.undo + QStringLiteral("/002. 02.12.2026")),
+             readBytes(diary.archive() + QStringLiteral("/002. 02.12.2026")));
+}
+
+void tst_versions::somethingElseWhereANewDayStoodIsRefused_data()
+{
+    QTest::addColumn<bool>("link");
+#ifdef Q_OS_UNIX
+    QTest::newRow("a link") << true;
+#endif
+    QTest::newRow("a folder") << false;
+}
+
+void tst_versions::somethingElseWhereANewDayStoodIsRefused()
+{
+    QFETCH(bool, link);
+    Diary diary;
+    const QString name = QStringLiteral("002. 02.12.2026");
+    const QString path = diary.archive() + u'/' + name;
+    diary.day = firstDay.addDays(1);
+    QVERIFY(addEntry(diary.archive(), name, QStringLiteral("[09:00:00]"), QStringLiteral("B")).ok);
+    // The day file's place taken since by a link to a file elsewhere, or by a folder.
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("secret"));
+    writeBytes(secret, "not the diary's");
+    QVERIFY(QFile::remove(path));
+    if (link)
+        QVERIFY(QFile::link(secret, path));
+    else
+        QVERIFY(QDir().mkpath(path));
+
+    for (const QString &file : {QString(), name}) {
+        const RestorePlan plan = planRestore(diary.folders(), file, slotNamed(slotOf(0)));
+        QCOMPARE(plan.failure.kind, Failure::NotRegularFile);
+        QVERIFY(plan.removals.isEmpty() && plan.steps.isEmpty());
+    }
+    // Nor does the store take it away when asked to.
+    QCOMPARE(removeFile(path).kind, Failure::NotRegularFile);
+    QCOMPARE(QFileInfo(path).isSymLink(), link);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(readBytes(secret), QByteArray("not the diary's"));
+}
+
+// A day made after the moment goes only where the program, counting the day files left, would
+// not give a number again that a day file that stays has.
+void tst_versions::removalKeepsTheNumberingSound_data()
+{
+    QTest::addColumn<QString>("byHand");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the newest day") << QString() << true;
+    QTest::newRow("a day below one put there by hand") << "003. 03.12.2026" << false;
+    QTest::newRow("a day in a diary numbered past its count already") << "005. 05.12.2026" << true;
+}
+
+void tst_versions::removalKeepsTheNumberingSound()
+{
+    QFETCH(QString, byHand);
+    QFETCH(bool, removed);
+    Diary diary;
+    const QString name = QStringLiteral("002. 02.12.2026");
+    diary.day = firstDay.addDays(1);
+    QVERIFY(addEntry(diary.archive(), name, QStringLiteral("[09:00:00]"), QStringLiteral("B")).ok);
+    if (!byHand.isEmpty())
+        writeBytes(diary.archive() + u'/' + byHand, "[12:00:00]\r\nC\r\n\r\n\r\n");
+
+    const RestorePlan plan = planRestore(diary.folders(), QString(), slotNamed(slotOf(0)));
+    QVERIFY(plan.failure.isEmpty());
+    QCOMPARE(plan.removals.size(), removed ? 1 : 0);
+    QCOMPARE(plan.staying, removed ? QStringList() : QStringList{name});
+    QVERIFY(restore(diary.folders(), plan).ok);
+    QCOMPARE(QFile::exists(diary.archive() + u'/' + name), !removed);
+    if (removed)
+        return;
+    // The next new day the program makes takes a number no day file has.
+    const Count count = countFiles(diary.archive());
+    const Target next = chooseTarget(diary.archive(), count.files, QStringLiteral("06.12.2026"));
+    QCOMPARE(next.name, QStringLiteral("004. 06.12.2026"));
 }
 
 void tst_versions::restoreOfANameOutsideTheArchiveIsRefused_data()
@@ -494,7 +676,7 @@ void tst_versions::restoreOfANameOutsideTheArchiveIsRefused()
     const RestorePlan plan
         = planRestore(diary.folders(), asOf ? QString() : name, slotNamed(slotOf(0)));
     QVERIFY(plan.steps.isEmpty());
-    QVERIFY(!plan.absent.contains(name));
+    QVERIFY(plan.removals.isEmpty() && !plan.staying.contains(name));
     QVERIFY(restore(diary.folders(), plan).ok);
     QCOMPARE(readBytes(settings), QByteArray("[web]\n"));
     if (!asOf)

@@ -64,6 +64,8 @@ private slots:
     void restoreAsksFirst();
     void versionThatIsALinkOrAFolderIsRefused_data();
     void versionThatIsALinkOrAFolderIsRefused();
+    void restoreTakesAwayADayThatWasNotThere_data();
+    void restoreTakesAwayADayThatWasNotThere();
     void restoreWaitsForAnotherCopysLock();
 };
 
@@ -193,6 +195,52 @@ void tst_versions_tool::versionThatIsALinkOrAFolderIsRefused()
                                    QStringLiteral("--yes")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("не обычный файл")), qUtf8Printable(run.err));
+    QCOMPARE(readBytes(diary.dayFile()), QByteArray("now\r\n"));
+}
+
+void tst_versions_tool::restoreTakesAwayADayThatWasNotThere_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("byHand");
+    QTest::addColumn<bool>("removed");
+    const QStringList oneFile{QStringLiteral("002. 02.12.2026"), "--from", "2026-12-02"};
+    const QStringList asOf{QStringLiteral("--as-of"), "2026-12-02"};
+    QTest::newRow("that day file, from the day it was made") << oneFile << QString() << true;
+    QTest::newRow("the whole diary, as of the day it was made") << asOf << QString() << true;
+    QTest::newRow("below a day put there by hand: it stays")
+        << asOf << QStringLiteral("003. 03.12.2026") << false;
+}
+
+void tst_versions_tool::restoreTakesAwayADayThatWasNotThere()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, byHand);
+    QFETCH(bool, removed);
+    Diary diary;
+    // Made on 2026-12-02, as a save that day lists it.
+    const QString second = diary.path(QStringLiteral("date/notes/archive/002. 02.12.2026"));
+    writeBytes(second, "[09:00:00]\r\nB\r\n\r\n\r\n");
+    writeBytes(diary.version(QStringLiteral("2026-12-02/.new")), "002. 02.12.2026\n");
+    if (!byHand.isEmpty())
+        writeBytes(diary.path(QStringLiteral("date/notes/archive/") + byHand), "C\r\n");
+
+    const ToolRun run = diary.run(QStringList{QStringLiteral("restore")} + arguments, "да\n");
+    QVERIFY2(run.exitCode == 0, qUtf8Printable(run.err));
+    QCOMPARE(QFileInfo::exists(second), !removed);
+    if (!removed) {
+        QVERIFY2(run.outText().contains(QStringLiteral("002. 02.12.2026 тогда ещё не было, но он "
+                                                       "остаётся")),
+                 run.out.constData());
+        return;
+    }
+    QVERIFY2(run.outText().contains(QStringLiteral("Будут удалены"))
+                 && run.outText().contains(QStringLiteral("Удалено файлов: 1.")),
+             run.out.constData());
+    const QString undo = run.outText().section(QStringLiteral("--as-of "), 1).trimmed();
+    const ToolRun undone = diary.run(
+        {QStringLiteral("restore"), QStringLiteral("--as-of"), undo, QStringLiteral("--yes")});
+    QVERIFY2(undone.exitCode == 0, qUtf8Printable(undone.err));
+    QCOMPARE(readBytes(second), QByteArray("[09:00:00]\r\nB\r\n\r\n\r\n"));
     QCOMPARE(readBytes(diary.dayFile()), QByteArray("now\r\n"));
 }
 
