@@ -3,6 +3,7 @@
 #include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
+#include "shell/Drafting.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QShowEvent>
 #include <QTextDocument>
-#include <QTimer>
 
 using namespace shell;
 using namespace screens;
@@ -94,55 +94,20 @@ void EditNote::showEvent(QShowEvent *event)
 {
     Screen::showEvent(event);
     if (!event->spontaneous() && !m_draft)
-        offerDraft();
+        actWhenIdle([this] { restoreDraft(); });
 }
 
-void EditNote::offerDraft(int delay)
-{
-    // Queued: the window is drawn first and the day handed over, and no other action is under way
-    // when the question opens; while one is, it waits for its end.
-    QTimer::singleShot(delay, this, [this] {
-        if (shell().screen(screenName()) != this || m_draft)
-            return;
-        bool asked = false;
-        shell().act([this, &asked] {
-            asked = true;
-            restoreDraft();
-        });
-        if (!asked && !shell().hasEnded())
-            offerDraft(100);
-    });
-}
-
-// Only the draft of this same day file is offered; a draft of another day stays as it is until
-// this screen writes one of its own.
+// Once the day is handed over: only a draft of this same day file is offered.
 void EditNote::restoreDraft()
 {
-    const QString file
-        = store::draftFile(store::DiaryFolders(platform::AppPath()), store::DraftOf::Edit);
-    m_draft = new store::DraftKeeper(this, file, [this] { return Text1->Text(); });
-    m_draft->setDayFile(tag(Label3));
-    m_draft->setLoaded(m_shown.text);
-    const store::Draft draft = store::readDraft(file);
-    if (draft.present && draft.dayFile == tag(Label3)) {
-        if (platform::Offer(wording::draftQuestion())) {
-            Text1->setText(draft.text);
-            Text1->document()->setModified(true);
-            m_draft->adopt();
-            // The day changed since the draft began from it (another copy, or an entry added
-            // since): the day as the draft knew it is not at hand, so the save asks about
-            // whatever the file holds.
-            if (draft.base != store::draftBase(m_shown.text))
-                m_shown.present = false;
-        } else {
-            store::dropDraft(file);
-        }
-    }
-    if (draft.unreadable)
+    if (m_draft)
         return;
-    m_draft->start();
-    if (hasUnsavedText())
-        m_draft->changed();
+    const TakenUp taken
+        = takeUpDrafts(this, Text1, store::DraftOf::Edit, m_shown.text, tag(Label3));
+    m_draft = taken.keeper;
+    // The day changed since the draft began from it (another copy, or an entry added since).
+    if (taken.fileChanged)
+        m_shown.present = false;
 }
 
 void EditNote::Label1_Click(int index)

@@ -3,6 +3,7 @@
 #include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
+#include "shell/Drafting.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
@@ -134,40 +135,10 @@ void addnote::showEvent(QShowEvent *event)
 {
     Screen::showEvent(event);
     if (!event->spontaneous() && !m_draft)
-        offerDraft();
-}
-
-void addnote::offerDraft(int delay)
-{
-    // Queued: the window is drawn first, and no other action is under way when the question
-    // opens; while one is, it waits for its end.
-    QTimer::singleShot(delay, this, [this] {
-        if (shell().screen(screenName()) != this || m_draft)
-            return;
-        bool asked = false;
-        shell().act([this, &asked] {
-            asked = true;
-            const QString file
-                = store::draftFile(store::DiaryFolders(platform::AppPath()), store::DraftOf::Entry);
-            m_draft = new store::DraftKeeper(this, file, [this] { return Text1->Text(); });
-            const store::Draft draft = store::readDraft(file);
-            if (draft.present) {
-                if (platform::Offer(wording::draftQuestion())) {
-                    Text1->setText(draft.text);
-                    m_draft->adopt();
-                } else {
-                    store::dropDraft(file);
-                }
-            }
-            if (draft.unreadable)
-                return;
-            m_draft->start();
-            if (hasUnsavedText())
-                m_draft->changed();
+        actWhenIdle([this] {
+            if (!m_draft)
+                m_draft = takeUpDrafts(this, Text1, store::DraftOf::Entry, QString()).keeper;
         });
-        if (!asked && !shell().hasEnded())
-            offerDraft(100);
-    });
 }
 
 void addnote::Timer1_Timer()

@@ -48,7 +48,6 @@ private:
     void save();
     // Asks whether to put back the entry a program that ended unsaved left, as an action of its
     // own once none runs; from then on the box's changes are kept as the draft.
-    void offerDraft(int delay = 0);
 
     QLabel *Label3;
     QLabel *Label2;

@@ -3,6 +3,7 @@
 #include "ScreenTable.h"
 #include "platform/Platform.h"
 #include "shell/Controls.h"
+#include "shell/Drafting.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
 #include "shell/TextBox.h"
@@ -15,7 +16,6 @@
 #include <QAccessibleObject>
 #include <QShowEvent>
 #include <QTextDocument>
-#include <QTimer>
 
 using namespace shell;
 using namespace screens;
@@ -121,50 +121,18 @@ void lumidary::showEvent(QShowEvent *event)
 {
     Screen::showEvent(event);
     if (!event->spontaneous() && !m_draft)
-        offerDraft();
-}
-
-void lumidary::offerDraft(int delay)
-{
-    // Queued: the window is drawn first, and no other action is under way when the question
-    // opens; while one is, it waits for its end.
-    QTimer::singleShot(delay, this, [this] {
-        if (shell().screen(screenName()) != this || m_draft)
-            return;
-        bool asked = false;
-        shell().act([this, &asked] {
-            asked = true;
-            restoreDraft();
-        });
-        if (!asked && !shell().hasEnded())
-            offerDraft(100);
-    });
+        actWhenIdle([this] { restoreDraft(); });
 }
 
 void lumidary::restoreDraft()
 {
-    const QString file
-        = store::draftFile(store::DiaryFolders(platform::AppPath()), store::DraftOf::Note);
-    m_draft = new store::DraftKeeper(this, file, [this] { return Text1->Text(); });
-    m_draft->setLoaded(m_shown.text);
-    const store::Draft draft = store::readDraft(file);
-    if (draft.present) {
-        if (platform::Offer(wording::draftQuestion())) {
-            Text1->setText(draft.text);
-            Text1->document()->setModified(true);
-            m_draft->adopt();
-            // Another copy saved the note since the draft began from it: the save asks first.
-            if (draft.base != store::draftBase(m_shown.text))
-                m_shown.present = false;
-        } else {
-            store::dropDraft(file);
-        }
-    }
-    if (draft.unreadable)
+    if (m_draft)
         return;
-    m_draft->start();
-    if (hasUnsavedText())
-        m_draft->changed();
+    const TakenUp taken = takeUpDrafts(this, Text1, store::DraftOf::Note, m_shown.text);
+    m_draft = taken.keeper;
+    // Another copy saved the note since the draft began from it: the save asks first.
+    if (taken.fileChanged)
+        m_shown.present = false;
 }
 
 void lumidary::Label1_Click(int index)

@@ -33,7 +33,6 @@ private:
     void Label1_Click(int index);
     // Asks whether to put back what a program that ended unsaved left, as an action of its own
     // once none runs; from then on the box's changes are kept as the draft.
-    void offerDraft(int delay = 0);
     void restoreDraft();
     void dropDraft();
     // The keyboard's way through the screen and the names a screen reader gives its controls.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <utility>
@@ -73,6 +74,23 @@ void Screen::act(const std::function<void()> &action)
         // closed (held back while a save waited), acts no more.
         if (finishLoad())
             action();
+    });
+}
+
+void Screen::actWhenIdle(std::function<void()> action, int delay)
+{
+    // Queued: the window is drawn first, and the question or work it opens never runs inside
+    // another action.
+    QTimer::singleShot(delay, this, [this, action = std::move(action)]() mutable {
+        if (m_shell.screen(m_name) != this)
+            return;
+        bool ran = false;
+        m_shell.act([&] {
+            ran = true;
+            action();
+        });
+        if (!ran && !m_shell.hasEnded())
+            actWhenIdle(std::move(action), 100);
     });
 }
 

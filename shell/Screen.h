@@ -48,6 +48,10 @@ protected:
     void setStartFocus(QWidget *control = nullptr);
 
     Shell &shell() const { return m_shell; }
+    // Runs action through the shell's one entry once this screen is drawn and no other action
+    // is under way, trying again a moment later while one is; dropped once the screen is gone or
+    // the program ended.
+    void actWhenIdle(std::function<void()> action, int delay = 0);
     // Shows the next screen and then closes this one, the way every screen leaves; returns the
     // next screen, so the caller can hand it values.
     Screen *goTo(const QString &next);
