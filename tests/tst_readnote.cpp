@@ -295,6 +295,7 @@ void tst_readnote::heldDayReadLeavesTheReaderAnswering_data()
     QTest::newRow("the close box") << "close box";
     QTest::newRow("the edit icon") << "edit";
     QTest::newRow("a find") << "find";
+    QTest::newRow("the day file gone meanwhile") << "gone";
 }
 
 // The chosen day file is held opening by a disk that stopped answering: the window answers
@@ -338,6 +339,8 @@ void tst_readnote::heldDayReadLeavesTheReaderAnswering()
     } else if (then == QLatin1String("find")) {
         QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(asked, QStringLiteral("Что найти в ежедневнике?"));
+    } else if (then == QLatin1String("gone")) {
+        QVERIFY(QFile::remove(program.archive() + QStringLiteral("/001. 01.04.2012")));
     }
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     // One read under way, however many days were chosen.
@@ -368,6 +371,18 @@ void tst_readnote::heldDayReadLeavesTheReaderAnswering()
         QCOMPARE(tag(control<QLabel>(editor, QStringLiteral("Label3"))),
                  QStringLiteral("001. 01.04.2012"));
         QCOMPARE(control<TextBox>(editor, QStringLiteral("Text1"))->Text(), QStringLiteral("a x"));
+    } else if (then == QLatin1String("gone")) {
+        // Told as when the file was read at once.
+        QTRY_COMPARE(program.messages.size(), 1);
+        QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
+        QVERIFY(program.messages.first().text.startsWith(
+            wording::readFailureText(
+                failureOf(program.archive() + QStringLiteral("/001. 01.04.2012"),
+                          store::Failure::SystemError))
+                .section(u'(', 0, 0)));
+        QCOMPARE(program.quits, 1);
+        QCOMPARE(shown, QStringList());
+        return;
     } else {
         // Found in the day chosen, past the start of its text.
         QTRY_COMPARE(viewer->textCursor().selectedText(), QStringLiteral("x"));
