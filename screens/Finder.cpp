@@ -7,18 +7,16 @@
 
 using namespace screens;
 
-Finder::Finder(shell::FileListBox *list, std::function<bool(Toward)> matchInShown, QObject *parent)
+Finder::Finder(shell::FileListBox *list,
+               std::function<bool(Toward)> matchInShown,
+               std::function<bool()> shownIsIn,
+               QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_matchInShown(std::move(matchInShown))
+    , m_shownIsIn(std::move(shownIsIn))
 {
-    connect(m_list, &shell::FileListBox::filled, this, [this] {
-        if (!m_onceListed)
-            return;
-        const Toward toward = *std::exchange(m_onceListed, std::nullopt);
-        emit keysHeld(false);
-        next(toward);
-    });
+    connect(m_list, &shell::FileListBox::filled, this, &Finder::goOnOnceIn);
 }
 
 // A search still reading is not waited for: it only reads, and may be held by a disk that
@@ -36,7 +34,7 @@ void Finder::next(Toward toward)
     // Before the names are in, the search waits for them without holding the screen.
     m_list->fill();
     if (!m_list->isFilled()) {
-        m_onceListed = toward;
+        m_onceIn = toward;
         emit keysHeld(true);
         return;
     }
@@ -44,6 +42,13 @@ void Finder::next(Toward toward)
     const int shown = m_list->ListIndex();
     if (shown < 0) {
         searchFiles(count - 1, count, toward, false);
+        return;
+    }
+    // The shown day is searched first, in the text that is to show: one still being read is
+    // waited for, as the names are.
+    if (!m_shownIsIn()) {
+        m_onceIn = toward;
+        emit keysHeld(true);
         return;
     }
     if (m_matchInShown(toward))
@@ -85,6 +90,20 @@ void Finder::giveUp()
     m_cancel.reset();
     delete m_search;
     m_search = nullptr;
-    m_onceListed.reset();
+    m_onceIn.reset();
     emit keysHeld(false);
+}
+
+void Finder::shownIn()
+{
+    goOnOnceIn();
+}
+
+void Finder::goOnOnceIn()
+{
+    if (!m_onceIn)
+        return;
+    const Toward toward = *std::exchange(m_onceIn, std::nullopt);
+    emit keysHeld(false);
+    next(toward);
 }

@@ -27,13 +27,16 @@ public:
     enum class Toward { Older, Newer };
 
     // matchInShown selects the next match in the shown day file past its selection, and tells
-    // whether there was one.
-    Finder(shell::FileListBox *list, std::function<bool(Toward)> matchInShown, QObject *parent);
+    // whether there was one; shownIsIn tells whether the selected day file's text is shown yet.
+    Finder(shell::FileListBox *list,
+           std::function<bool(Toward)> matchInShown,
+           std::function<bool()> shownIsIn,
+           QObject *parent);
     ~Finder() override;
 
     const QString &text() const { return m_text; }
     void setText(const QString &text) { m_text = text; }
-    bool searching() const { return m_search || m_onceListed; }
+    bool searching() const { return m_search || m_onceIn; }
 
     // From the selected day file (the newest when none is), first below its selection, then in
     // the other day files one after another, round from the oldest to the newest; last, the rest
@@ -42,6 +45,8 @@ public:
     // What the search finds is no longer wanted, and it stops at its next file. One held by a
     // disk goes on waiting where it is, heard by no one.
     void giveUp();
+    // The selected day file's text is shown now: a search waiting for it goes on.
+    void shownIn();
 
 signals:
     // While a search runs, keys other than Escape are to be held back.
@@ -53,14 +58,16 @@ signals:
 
 private:
     void searchFiles(int first, int count, Toward toward, bool wrapInShown);
+    void goOnOnceIn();
 
     shell::FileListBox *m_list;
     std::function<bool(Toward)> m_matchInShown;
+    std::function<bool()> m_shownIsIn;
     QString m_text;
-    // A search asked for before the list is in waits for it.
     QFutureWatcher<store::FileSearch> *m_search = nullptr;
     std::shared_ptr<std::atomic<bool>> m_cancel;
-    std::optional<Toward> m_onceListed;
+    // A search asked for before the list, or the selected day file's text, is in waits for it.
+    std::optional<Toward> m_onceIn;
 };
 
 } // namespace screens

@@ -12,6 +12,7 @@
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
 #include "store/Search.h"
+#include "store/Worker.h"
 #include "wording/Messages.h"
 
 #include <QApplication>
@@ -19,13 +20,24 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QSemaphore>
 #include <QShortcut>
 #include <QTimer>
 
 #include <limits>
+#include <memory>
+#include <utility>
 
 using namespace shell;
 using namespace screens;
+
+namespace {
+
+// A day read within this long shows in the turn it was chosen in, as when the screen read it
+// itself: no frame of the day before. Far below what the eye takes for a stall.
+constexpr int inTheSameTurnMs = 50;
+
+} // namespace
 
 readnote::readnote(Shell &shell)
     : Screen(shell, ScreenName::readnote)
@@ -55,6 +67,7 @@ readnote::readnote(Shell &shell)
                                toward == Toward::Older ? Text1->selectionEndInText()
                                                        : Text1->selectionStartInText());
         },
+        [this] { return chosenIsIn(); },
         this);
     connect(m_finder, &Finder::keysHeld, this, &readnote::holdKeys);
     connect(m_finder,
@@ -174,13 +187,63 @@ bool readnote::eventFilter(QObject *watched, QEvent *event)
 
 void readnote::File1_Click()
 {
-    const store::LoadResult loaded
-        = store::load(File1->Path() + QLatin1Char('/') + File1->FileName());
+    ++m_choice;
+    m_onceChosenIsIn = nullptr;
+    if (!m_dayRead)
+        readChosen();
+}
+
+void readnote::readChosen()
+{
+    const quint64 choice = m_choice;
+    const QString path = File1->Path() + QLatin1Char('/') + File1->FileName();
+    auto *reading = new QFutureWatcher<store::LoadResult>(this);
+    m_dayRead = reading;
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, choice] {
+        reading->deleteLater();
+        m_dayRead = nullptr;
+        chosenRead(choice, reading->result());
+    });
+    const auto read = std::make_shared<QSemaphore>();
+    reading->setFuture(store::startReading<store::LoadResult>([path, read] {
+        store::LoadResult loaded = store::load(path);
+        read->release();
+        return loaded;
+    }));
+    if (!read->tryAcquire(1, inTheSameTurnMs))
+        return;
+    // Read: what is left is handing the result over.
+    reading->waitForFinished();
+    const store::LoadResult loaded = reading->result();
+    delete reading;
+    m_dayRead = nullptr;
+    chosenRead(choice, loaded);
+}
+
+void readnote::chosenRead(quint64 choice, const store::LoadResult &loaded)
+{
+    if (choice != m_choice) {
+        readChosen();
+        return;
+    }
     if (!loaded.ok) {
-        shell().Fail(wording::readFailureText(loaded.failure));
+        if (shell().screen(screenName()) == this)
+            shell().Fail(wording::readFailureText(loaded.failure));
         return;
     }
     Text1->setText(loaded.text);
+    m_shownChoice = choice;
+    m_finder->shownIn();
+    if (std::function<void()> then = std::exchange(m_onceChosenIsIn, nullptr))
+        act(then);
+}
+
+void readnote::onceChosenIsIn(std::function<void()> then)
+{
+    if (chosenIsIn())
+        then();
+    else
+        m_onceChosenIsIn = std::move(then);
 }
 
 void readnote::Picture1_Click()
@@ -190,6 +253,11 @@ void readnote::Picture1_Click()
         platform::MsgBox(QStringLiteral("Наверное, стоит всё же определиться с тем, что мы хотим "
                                         "редактировать."),
                          platform::MsgIcon::Information);
+        return;
+    }
+    // The editor takes the day's text: a press before it is in waits for it.
+    if (!chosenIsIn()) {
+        onceChosenIsIn([this] { Picture1_Click(); });
         return;
     }
     const QString text = Text1->Text();
@@ -253,13 +321,15 @@ void readnote::showSearched(
         if (passedRound)
             wentRound(toward);
         File1->setListIndex(found);
-        selectMatch(toward, whole);
+        onceChosenIsIn([this, toward, whole] { selectMatch(toward, whole); });
         return;
     }
-    if (shownLeft && selectMatch(toward, whole))
-        wentRound(toward);
-    else
-        notFound(passedOver);
+    onceChosenIsIn([this, toward, whole, shownLeft, passedOver] {
+        if (shownLeft && selectMatch(toward, whole))
+            wentRound(toward);
+        else
+            notFound(passedOver);
+    });
 }
 
 void readnote::holdKeys(bool hold)

@@ -4,7 +4,12 @@
 #include "shell/Controls.h"
 #include "shell/Screen.h"
 #include "store/Diary.h"
+#include "store/Files.h"
 #include "store/Listing.h"
+
+#include <QFutureWatcher>
+
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -35,6 +40,14 @@ protected:
 
 private:
     void File1_Click();
+    // The chosen day file is read on the reading pool, one read at a time: a choice made
+    // meanwhile is read next, and the read it overtook is dropped.
+    void readChosen();
+    void chosenRead(quint64 choice, const store::LoadResult &loaded);
+    bool chosenIsIn() const { return m_shownChoice == m_choice; }
+    // Runs what needs the chosen day's text in the viewer, now or once it is in; another choice
+    // drops it.
+    void onceChosenIsIn(std::function<void()> then);
     void Picture1_Click();
     void Picture1_MouseMove();
     void Timer1_Timer();
@@ -64,6 +77,11 @@ private:
     shell::ClickWatch m_iconClicks;
     // The archive as the list was bound to it while the screen was built.
     store::Listing m_bound;
+    // Choices made in the list, and the one whose text the viewer shows.
+    quint64 m_choice = 0;
+    quint64 m_shownChoice = 0;
+    QFutureWatcher<store::LoadResult> *m_dayRead = nullptr;
+    std::function<void()> m_onceChosenIsIn;
 
     Finder *m_finder;
     // Heard, never shown: the search went round past the last day file toward its way.

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <optional>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -78,6 +80,8 @@ private slots:
     void boxesHoldTheirTextsOnceShown();
     void heldListingLeavesTheReaderAnswering_data();
     void heldListingLeavesTheReaderAnswering();
+    void heldDayReadLeavesTheReaderAnswering_data();
+    void heldDayReadLeavesTheReaderAnswering();
     void selectingAFileShowsItsWholeText_data();
     void selectingAFileShowsItsWholeText();
     void selectionStaysOnceMade_data();
@@ -281,6 +285,111 @@ void tst_readnote::heldListingLeavesTheReaderAnswering()
     QCoreApplication::processEvents();
     QCOMPARE(program.messages.size(), 1);
     program.shell.End();
+#endif
+}
+
+void tst_readnote::heldDayReadLeavesTheReaderAnswering_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("two more days chosen by the keys") << "keys";
+    QTest::newRow("the close box") << "close box";
+    QTest::newRow("the edit icon") << "edit";
+    QTest::newRow("a find") << "find";
+    QTest::newRow("the day file gone meanwhile") << "gone";
+}
+
+// The chosen day file is held opening by a disk that stopped answering: the window answers
+// meanwhile, only the day chosen last shows once the disk answers, and what takes the day's text
+// waits for it.
+void tst_readnote::heldDayReadLeavesTheReaderAnswering()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The day file is held through the C library's open().");
+#else
+    QFETCH(QString, then);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 01.04.2012"), "a x\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/002. 02.04.2012"), "b x\r\n");
+    program.writeFile(QStringLiteral("date/notes/archive/003. 03.04.2012"), "c x\r\n");
+    QString asked;
+    platform::hooks().findBox = [&asked](const QString &prompt, const QString &, const QString &) {
+        asked = prompt;
+        return std::optional<QString>(QStringLiteral("x"));
+    };
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowActive(reader));
+    auto *list = control<FileListBox>(reader, QStringLiteral("File1"));
+    auto *viewer = control<TextBox>(reader, QStringLiteral("Text1"));
+    QTRY_COMPARE(list->ListCount(), 3);
+    QStringList shown;
+    connect(viewer, &QPlainTextEdit::textChanged, viewer, [&] { shown << viewer->Text(); });
+    stall::Hold hold(program.archive(), stall::Opening);
+
+    QElapsedTimer clock;
+    clock.start();
+    clickRow(list, 0);
+    QTRY_COMPARE(stall::held(), 1);
+    if (then == QLatin1String("keys")) {
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->FileName(), QStringLiteral("003. 03.04.2012"));
+    } else if (then == QLatin1String("edit")) {
+        QTest::mouseClick(control<QWidget>(reader, QStringLiteral("Picture1")), Qt::LeftButton);
+    } else if (then == QLatin1String("find")) {
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(asked, QStringLiteral("Что найти в ежедневнике?"));
+    } else if (then == QLatin1String("gone")) {
+        QVERIFY(QFile::remove(program.archive() + QStringLiteral("/001. 01.04.2012")));
+    }
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // One read under way, however many days were chosen.
+    QTest::qWait(50);
+    QCOMPARE(stall::held(), 1);
+    QCOMPARE(viewerText(reader), instruction);
+    QCOMPARE(program.loaded(), QStringList{"readnote"});
+
+    if (then == QLatin1String("close box")) {
+        reader->close();
+        QVERIFY(program.shell.hasEnded());
+        clock.restart();
+        ProgramFixture::flushClosedScreens();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        hold.letGo();
+        QVERIFY(store::readingPool().waitForDone(30000));
+        QCoreApplication::processEvents();
+        QVERIFY(program.messages.isEmpty());
+        return;
+    }
+    hold.letGo();
+    if (then == QLatin1String("keys")) {
+        QTRY_COMPARE(viewerText(reader), QStringLiteral("c x"));
+        QCOMPARE(shown, QStringList{"c x"});
+    } else if (then == QLatin1String("edit")) {
+        QTRY_COMPARE(program.loaded(), QStringList{"EditNote"});
+        QWidget *editor = program.screen(QStringLiteral("EditNote"));
+        QCOMPARE(tag(control<QLabel>(editor, QStringLiteral("Label3"))),
+                 QStringLiteral("001. 01.04.2012"));
+        QCOMPARE(control<TextBox>(editor, QStringLiteral("Text1"))->Text(), QStringLiteral("a x"));
+    } else if (then == QLatin1String("gone")) {
+        // Told as when the file was read at once.
+        QTRY_COMPARE(program.messages.size(), 1);
+        QCOMPARE(program.messages.first().icon, platform::MsgIcon::Critical);
+        QVERIFY(program.messages.first().text.startsWith(
+            wording::readFailureText(
+                failureOf(program.archive() + QStringLiteral("/001. 01.04.2012"),
+                          store::Failure::SystemError))
+                .section(u'(', 0, 0)));
+        QCOMPARE(program.quits, 1);
+        QCOMPARE(shown, QStringList());
+        return;
+    } else {
+        // Found in the day chosen, past the start of its text.
+        QTRY_COMPARE(viewer->textCursor().selectedText(), QStringLiteral("x"));
+        QCOMPARE(list->FileName(), QStringLiteral("001. 01.04.2012"));
+        QCOMPARE(viewer->selectionStartInText(), 2);
+    }
+    QVERIFY(program.messages.isEmpty());
 #endif
 }
 

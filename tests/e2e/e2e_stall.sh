@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A disk that stops answering never holds the window: with the archive's listing or the opening
 # of its files held by a shim, the screens stay drawn, the close box ends the program within half
-# a second, and the reader shows its list once the listing comes.
+# a second, and the reader shows its list once the listing comes, and a chosen day once it is
+# read.
 set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -109,6 +110,48 @@ e2e_click Text1
 e2e_read_box
 [ "$box_text" = "Тверь весной" ] || e2e_fail "the first day shows '$box_text'"
 close_ends_within 500 "the reader once listed"
+
+# The viewer shows a day's text, or still its instruction.
+viewer_is() {
+    e2e_click Text1
+    e2e_read_box
+    [ "$box_text" = "$1" ]
+}
+viewer_shows_instruction() {
+    [[ $box_text == "Выберите из списка слева дату"* ]]
+}
+
+# A chosen day file held opening for 15 s: the close box at +2 s.
+start_stalled open 15
+e2e_go readnote
+wait_for 10 "the reader's list to show the day files" list_shown
+touch "$work/armed"
+e2e_click_first_day_file
+stalled open
+sleep 2
+close_ends_within 500 "the chosen day file stalled"
+
+# Held for a few seconds: meanwhile the items answer the pointer and the viewer keeps its
+# instruction; then the day shows.
+start_stalled open 5
+e2e_go readnote
+wait_for 10 "the reader's list to show the day files" list_shown
+touch "$work/armed"
+e2e_click_first_day_file
+stalled open
+rm -f "$work/armed"
+for item in 1 0; do
+    e2e_point "$item"
+    colours=$([ "$item" = 1 ] && echo "FFFFFF 000000" || echo "000000 FFFFFF")
+    # shellcheck disable=SC2086 # two colours
+    wait_for 2 "item $item to answer the pointer while the day file is held" \
+        e2e_items_are 2 $colours
+done
+e2e_click Text1
+e2e_read_box
+viewer_shows_instruction || e2e_fail "the viewer shows '$box_text' while the day file is held"
+wait_for 10 "the chosen day to show" viewer_is "Тверь весной"
+close_ends_within 500 "the reader once the day came"
 
 # A search held at its first day file for 20 s: Escape at +2 s gives it up and the reader takes
 # keys again; the close box then ends the program at once. Without Escape, the same.
