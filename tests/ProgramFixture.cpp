@@ -248,6 +248,10 @@ bool ProgramFixture::selectDayFile(int row)
         return false;
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    // The day is read on the reading pool; a slow machine (Wine) may take longer than the
+    // reader waits before it lets the text come later.
+    (void)QTest::qWaitFor([] { return store::readingPool().activeThreadCount() == 0; }, 5000);
+    QCoreApplication::sendPostedEvents();
     return true;
 }
 
