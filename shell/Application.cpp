@@ -13,6 +13,7 @@
 #include "wording/Messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -100,11 +101,60 @@ private:
     QList<std::function<void()>> m_work;
 };
 
+// The faces the program's folder carries, in a folder of their own beside the program file.
+QStringList folderFaces()
+{
+    const QString programFolder = platform::AppPath();
+    if (programFolder.isEmpty())
+        return {};
+    const QDir fonts(programFolder + QStringLiteral("/fonts"));
+    QStringList faces;
+    for (const QString &name :
+         fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files | QDir::Readable, QDir::Name))
+        faces.append(fonts.filePath(name));
+    return faces;
+}
+
+// Holds back the first paint of any widget until the folder's faces are in the font database.
+class FirstPaintHold : public QObject
+{
+public:
+    explicit FirstPaintHold(QFuture<QStringList> added)
+        : m_added(std::move(added))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            qApp->removeEventFilter(this);
+            m_added.waitForFinished();
+        }
+        return false;
+    }
+
+private:
+    QFuture<QStringList> m_added;
+};
+
 } // namespace
 
 FontListReading::FontListReading()
-    : m_families(store::startReading<QStringList>([] { return QFontDatabase::families(); }))
-{}
+{
+    const QStringList faces = folderFaces();
+    m_families = store::startReading<QStringList>([faces] {
+        QStringList families = QFontDatabase::families();
+        // After the list: a face of the folder then takes the place of the system's face of the
+        // same family and style, so the screens look the same on every desktop.
+        for (const QString &face : faces)
+            QFontDatabase::addApplicationFont(face);
+        return families;
+    });
+    if (!faces.isEmpty())
+        m_firstPaintHold = std::make_unique<FirstPaintHold>(m_families);
+}
 
 FontListReading::~FontListReading()
 {

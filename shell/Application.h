@@ -5,8 +5,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QApplication;
+class QObject;
 class QWidget;
 
 namespace shell {
@@ -21,6 +23,10 @@ void startApplication();
 // way to the event loop, so the window is exposed and its backing store made meanwhile; the first
 // text drawn waits in Qt's font database, locked while the list is read. Made after the
 // application and gone before it: the list is never read while the application object goes.
+//
+// Where the program's folder carries faces of its own (fonts/*.ttf, as the portable Linux folder
+// does), the same task adds them once the list is read, and the first paint of any widget waits
+// until it has: a face matched on the GUI thread before would stay in that thread's cache.
 class FontListReading
 {
 public:
@@ -31,6 +37,7 @@ public:
 
 private:
     QFuture<QStringList> m_families;
+    std::unique_ptr<QObject> m_firstPaintHold;
 };
 
 // What the program sets once before its first screen: the font stand-ins,

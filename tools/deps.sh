@@ -6,8 +6,9 @@
 # What builds the program, what it needs to run, and what only the tests use.
 lumidary_build_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsodium-dev)
 lumidary_run_packages=(qt6-qpa-plugins fonts-liberation)
-# What packs the portable Linux folder and makes the minimal system its walk runs in.
-lumidary_linux_folder_packages=(patchelf debootstrap)
+# What packs the portable Linux folder, with the faces it carries, and makes the minimal system
+# its walk runs in.
+lumidary_linux_folder_packages=(patchelf debootstrap fontconfig fonts-liberation)
 # The real-window tools, the Windows walk's and the Linux walk's too.
 lumidary_window_test_packages=(xvfb xauth xdotool x11-utils xclip imagemagick locales)
 lumidary_test_packages=(
