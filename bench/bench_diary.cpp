@@ -759,12 +759,32 @@ QPlainTextEdit *editFirstDay(Program &program)
     return textBox(program.screen(QStringLiteral("EditNote")));
 }
 
+// A program folder with one day file of the given size and no versions kept (lumidary.ini's
+// days=0).
+QString diaryWithoutVersionsOf(qsizetype size)
+{
+    static std::map<qsizetype, std::unique_ptr<QTemporaryDir>> made;
+    auto &dir = made[size];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        QDir(dir->path()).mkpath(QStringLiteral("date/notes/archive"));
+        writeFile(store::settingsFile(dir->path()), "[versions]\ndays=0\n");
+        writeFile(
+            dir->filePath(QStringLiteral("date/notes/archive/") + store::dayFileName(1, today)),
+            diaryText(size));
+    }
+    return dir->path();
+}
+
 // The editor's save of a day with a word added at its end, from the click until the reader is
 // back and painted. peak_mib: how far the resident memory rose above what it was before the
 // click (the day's document, the text kept of it and the program), against the file's size.
-void Editor_Save(benchmark::State &state)
+// In a fresh process the save is the day's first, which keeps the day's version first (a copy
+// of the file written and synced); VersionsOff keeps none, as every later save that day.
+void editorSave(benchmark::State &state, bool versions)
 {
-    const QString appPath = diaryWithDayOf(state.range(0) << 20);
+    const QString appPath = versions ? diaryWithDayOf(state.range(0) << 20)
+                                     : diaryWithoutVersionsOf(state.range(0) << 20);
     const QString path = dayFileOf(appPath);
     const QByteArray old = store::readFile(path).bytes;
     Program program(appPath);
@@ -803,7 +823,18 @@ void Editor_Save(benchmark::State &state)
     program.check(state);
     store::writeFile(path, old);
 }
+
+void Editor_Save(benchmark::State &state)
+{
+    editorSave(state, true);
+}
 BENCHMARK(Editor_Save)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void Editor_SaveVersionsOff(benchmark::State &state)
+{
+    editorSave(state, false);
+}
+BENCHMARK(Editor_SaveVersionsOff)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // A key typed at the end of a day that is one line, until the editor has painted it.
 void Editor_TypeAtEndOneLine(benchmark::State &state)

@@ -16,6 +16,11 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LUMIDARY_SSE2
+#endif
+
 namespace shell {
 
 namespace {
@@ -63,40 +68,56 @@ QList<int> TextBox::splitsInLines() const
     return splits;
 }
 
+// Where the next CR, LF, line or paragraph separator stands in line from from, or its end: eight
+// units at a time, where SSE2 is.
+static qsizetype nextBreakOrCr(QStringView line, qsizetype from)
+{
+    const char16_t *const in = line.utf16();
+    const qsizetype size = line.size();
+    qsizetype at = from;
+#ifdef LUMIDARY_SSE2
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i separators = _mm_set1_epi16(short(QChar::LineSeparator));
+    const __m128i lastBit = _mm_set1_epi16(short(0xfffe));
+    for (; size - at >= 8; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
+                         _mm_cmpeq_epi16(_mm_and_si128(units, lastBit), separators)));
+        if (found != 0)
+            return at + qCountTrailingZeroBits(uint(found)) / 2;
+    }
+#endif
+    for (; at < size; ++at) {
+        const char16_t c = in[at];
+        if (c == u'\r' || c == u'\n' || (c & 0xfffe) == QChar::LineSeparator)
+            return at;
+    }
+    return size;
+}
+
 // Writes a block of the document as Text() gives it: every kind of line break as CR LF, a CR
-// before one not at all; last: no block follows, so a CR at its end stays.
+// before one not at all; last: no block follows, so a CR at its end stays. The runs between them
+// are copied whole.
 static QChar *writeBlock(QStringView line, bool last, QChar *out)
 {
-    // A block holds no paragraph separator, and nearly never a CR or an LF: then its line
-    // separators are found by Qt's vectorised search and the runs between them copied whole.
-    if (!line.contains(QChar(u'\r')) && !line.contains(QChar(u'\n'))) {
-        const QChar lineSeparator(QChar::LineSeparator);
-        qsizetype from = 0;
-        for (qsizetype at = line.indexOf(lineSeparator); at >= 0;
-             at = line.indexOf(lineSeparator, from)) {
-            std::memcpy(static_cast<void *>(out), line.data() + from, size_t(at - from) * 2);
-            out += at - from;
+    const QChar *const in = line.data();
+    const qsizetype size = line.size();
+    for (qsizetype from = 0;;) {
+        const qsizetype at = nextBreakOrCr(line, from);
+        std::memcpy(static_cast<void *>(out), in + from, size_t(at - from) * sizeof(QChar));
+        out += at - from;
+        if (at == size)
+            return out;
+        if (isBreak(in[at])) {
             *out++ = u'\r';
             *out++ = u'\n';
-            from = at + 1;
+        } else if (at + 1 == size ? last : !isBreak(in[at + 1])) {
+            *out++ = in[at];
         }
-        std::memcpy(static_cast<void *>(out), line.data() + from, size_t(line.size() - from) * 2);
-        return out + (line.size() - from);
+        from = at + 1;
     }
-    const QChar *in = line.data();
-    const QChar *const end = in + line.size();
-    for (; in != end; ++in) {
-        // Nearly every character is neither a break nor a CR: one test lets it through.
-        if (in->unicode() > u'\r' && (in->unicode() & 0xFFFE) != 0x2028) {
-            *out++ = *in;
-        } else if (isBreak(*in)) {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else if (*in != u'\r' || (in + 1 == end ? last : !isBreak(in[1]))) {
-            *out++ = *in;
-        }
-    }
-    return out;
 }
 
 QString TextBox::Text() const

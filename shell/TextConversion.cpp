@@ -13,6 +13,11 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LUMIDARY_SSE2
+#endif
+
 namespace shell {
 
 namespace {
@@ -45,12 +50,31 @@ qsizetype splitPoint(QStringView line, qsizetype from)
 // it back as CR LF, or not at all.
 bool holdsSeparators(QStringView text)
 {
-    bool found = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        found |= (u & 0xFFFE) == 0x2028 || (u & 0xFFFE) == 0xFDD0;
+    const char16_t *const in = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+#ifdef LUMIDARY_SSE2
+    // Eight units at a time: this runs over every character of a long day.
+    const __m128i lastBit = _mm_set1_epi16(short(0xfffe));
+    const __m128i separators = _mm_set1_epi16(short(0x2028));
+    const __m128i nonCharacters = _mm_set1_epi16(short(0xfdd0));
+    __m128i found = _mm_setzero_si128();
+    for (; size - at >= 8; at += 8) {
+        const __m128i units
+            = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at)), lastBit);
+        found = _mm_or_si128(found,
+                             _mm_or_si128(_mm_cmpeq_epi16(units, separators),
+                                          _mm_cmpeq_epi16(units, nonCharacters)));
     }
-    return found;
+    if (_mm_movemask_epi8(found) != 0)
+        return true;
+#endif
+    bool tail = false;
+    for (; at < size; ++at) {
+        const char16_t u = in[at];
+        tail |= (u & 0xFFFE) == 0x2028 || (u & 0xFFFE) == 0xFDD0;
+    }
+    return tail;
 }
 
 // Pieces handed from the thread that converts them to the one that puts them in the document.

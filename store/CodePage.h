@@ -21,6 +21,11 @@ bool encodeFitting(QStringView text, char *out);
 // The characters the 256 bytes decode to, by byte.
 const char16_t *decodingTable();
 
+// How many of the first size bytes decode, one by one, to the units at text. The count stops at
+// a byte that decodes to another unit and at a CR or an LF that is not one of a CR LF pair, and
+// may stop at any CR or LF: the caller reads the line break there itself.
+qsizetype decodesTo(const char *bytes, const char16_t *text, qsizetype size);
+
 // The text with its letters composed (Unicode NFC), as normalized() would give it, normalising
 // only around the characters Windows-1251 cannot hold: each character it does hold is composed
 // already and takes no mark or letter before it into itself, so the text splits there.

@@ -14,7 +14,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace store {
@@ -83,48 +82,35 @@ Failure lockAndRead(DiaryLock &lock, const QString &path, Current &current)
 }
 
 // Whether a file's bytes are what a screen shows of them, crLfBreaks(fileText(bytes)) == shown,
-// compared as the bytes are decoded: neither text of a large day is made again. Eight bytes
-// without a CR or an LF among them are compared at once, the differences gathered.
+// compared as the bytes are decoded: neither text of a large day is made again. The runs between
+// line breaks are compared many bytes at once.
 bool showsAs(const QByteArray &bytes, QStringView shown)
 {
     const char16_t *decoded = decodingTable();
-    const auto *in = reinterpret_cast<const uchar *>(bytes.constData());
+    const char *const in = bytes.constData();
     const qsizetype size = bytes.size() - (bytes.endsWith("\r\n") ? 2 : 0);
     const char16_t *out = shown.utf16();
     const qsizetype length = shown.size();
-    const auto holdsByte = [](quint64 word, quint64 byte) {
-        const quint64 x = word ^ (byte * 0x0101010101010101u);
-        return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
-    };
-    const bool breaksAsBytes = decoded[uchar('\r')] == u'\r' && decoded[uchar('\n')] == u'\n';
     qsizetype at = 0;
-    char16_t differs = 0;
     for (qsizetype i = 0; i < size;) {
-        if (breaksAsBytes && size - i >= 8 && length - at >= 8) {
-            quint64 word;
-            std::memcpy(&word, in + i, 8);
-            if (!holdsByte(word, '\r') && !holdsByte(word, '\n')) {
-                for (int k = 0; k < 8; ++k)
-                    differs |= decoded[in[i + k]] ^ out[at + k];
-                i += 8;
-                at += 8;
-                continue;
-            }
-        }
-        const char16_t c = decoded[in[i++]];
+        const qsizetype same = decodesTo(in + i, out + at, std::min(size - i, length - at));
+        i += same;
+        at += same;
+        if (i == size)
+            break;
+        const char16_t c = decoded[uchar(in[i++])];
         if (c == u'\r' || c == u'\n') {
             if (length - at < 2 || out[at] != u'\r' || out[at + 1] != u'\n')
                 return false;
             at += 2;
-            if (c == u'\r' && i < size && decoded[in[i]] == u'\n')
+            if (c == u'\r' && i < size && decoded[uchar(in[i])] == u'\n')
                 ++i;
             continue;
         }
-        if (at == length)
-            return false;
-        differs |= c ^ out[at++];
+        // Another character, or the shown text ended first.
+        return false;
     }
-    return differs == 0 && at == length;
+    return at == length;
 }
 
 // The text a screen shows of a file's bytes, crLfBreaks(fileText(bytes)), a unit at a time.
@@ -191,13 +177,16 @@ bool showsShown(const QByteArray &bytes, const Shown &shown)
 
 // The pieces in the code page followed by the CR LF of every save, as the file is to hold them;
 // false when some character has no byte there. In the same pass, same tells whether the pieces
-// make up shown (false without it).
-bool encodePieces(const TextPieces &text, QByteArray &bytes, const QString *shown, bool &same)
+// make up shown (false without it). expected: about how many bytes the pieces make.
+bool encodePieces(
+    const TextPieces &text, QByteArray &bytes, const QString *shown, bool &same, qsizetype expected)
 {
     bool fits = true;
     same = shown != nullptr;
     qsizetype filled = 0;
     bytes = QByteArray();
+    // Room for about the size the file had at once; pages not written to cost nothing.
+    bytes.reserve(expected + expected / 8 + 2);
     text([&](QStringView piece) {
         if (same) {
             same = piece.size() <= shown->size() - filled
@@ -210,8 +199,10 @@ bool encodePieces(const TextPieces &text, QByteArray &bytes, const QString *show
         }
         // Grown by doubling: a large block is remapped, not copied, and only what is written of
         // it is ever touched.
-        if (bytes.size() < filled + piece.size() + 2)
-            bytes.resize(std::max(filled + piece.size() + 2, 2 * bytes.size()));
+        const qsizetype needed = filled + piece.size() + 2;
+        if (bytes.size() < needed)
+            bytes.resize(needed <= bytes.capacity() ? bytes.capacity()
+                                                    : std::max(needed, 2 * bytes.size()));
         fits = encodeFitting(piece, bytes.data() + filled);
         filled += piece.size();
     });
@@ -252,7 +243,8 @@ Rewrite replaceText(const QString &notesFolder,
     typed.ok = encodePieces(text,
                             typed.bytes,
                             shown.present && shown.saved.isNull() ? &shown.text : nullptr,
-                            unchanged);
+                            unchanged,
+                            shown.saved.isNull() ? shown.text.size() : shown.saved.size());
     if (shown.present && !shown.saved.isNull())
         unchanged = sameText(text, shown.saved);
     bool checked = false;

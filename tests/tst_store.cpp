@@ -51,6 +51,10 @@ private slots:
     void composingTouchesOnlyWhatNormalisingWould_data();
     void composingTouchesOnlyWhatNormalisingWould();
     void everyCodePageCharacterSplitsATextForComposing();
+    void encodingGivesEachCharactersOwnByte_data();
+    void encodingGivesEachCharactersOwnByte();
+    void bytesAreComparedAsTheyDecode_data();
+    void bytesAreComparedAsTheyDecode();
     void fileAsShownIsRewrittenUnasked_data();
     void fileAsShownIsRewrittenUnasked();
     void piecesAreSavedAsOneText_data();
@@ -250,6 +254,98 @@ void tst_store::everyCodePageCharacterSplitsATextForComposing()
     }
 }
 
+// Where a save writes a text in one pass: every character at every place against the character
+// the code page's own bytes decode to. Texts the code page cannot hold are refused.
+void tst_store::encodingGivesEachCharactersOwnByte_data()
+{
+    QTest::addColumn<QString>("text");
+    QString held = decode(allBytes());
+    held.remove(QChar::ReplacementCharacter);
+    QTest::newRow("every character the code page holds") << held;
+    QTest::newRow("Russian") << QStringLiteral("«Ёлки», — сказал он. №5 ё Ё\u00a0…\r\n");
+    QTest::newRow("beside the letters")
+        << QStringLiteral("\u03ff\u0400\u0401\u040f\u0450\u0451\u045f\u0460\u007f");
+    for (const QString &lacking : {QStringLiteral("中"),
+                                   QStringLiteral("и\u0306"),
+                                   QStringLiteral("😀"),
+                                   QString(QChar(0xd800)),
+                                   QString(QChar::ReplacementCharacter),
+                                   QString(QChar(0x0080)),
+                                   QString(QChar(0x0450))})
+        QTest::addRow("with U+%04X", lacking.back().unicode()) << QStringLiteral("дом ") + lacking;
+}
+
+void tst_store::encodingGivesEachCharactersOwnByte()
+{
+    QFETCH(QString, text);
+    const QString byByte = decode(allBytes());
+    const QString around = QStringLiteral("Сегодня утром шёл дождь, а к обеду — солнце. ");
+    for (int at = 0; at < 40; ++at) {
+        const QString whole = around.left(at) + text + around;
+        QByteArray expected;
+        bool fits = true;
+        for (const QChar c : whole) {
+            const qsizetype b = c == QChar::ReplacementCharacter ? -1 : byByte.indexOf(c);
+            fits = fits && b >= 0;
+            expected += char(b);
+        }
+        QByteArray bytes;
+        QCOMPARE(encodeFitting(whole, bytes), fits);
+        QCOMPARE(fitsCodePage(whole), fits);
+        if (fits)
+            QCOMPARE(bytes, expected);
+    }
+}
+
+// The file's bytes against what a screen shows, as a save checks them: the count of bytes that
+// decode to the text one by one, every CR and LF among them one of a CR LF pair, ending only
+// where a byte decodes otherwise or at a CR or an LF.
+void tst_store::bytesAreComparedAsTheyDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray line = "\xd1\xe5\xe3\xee\xe4\xed\xff \xf8\xb8\xeb \xe4\xee\xe6\xe4\xfc.";
+    QTest::newRow("CR LF") << (line + "\r\n").repeated(6);
+    QTest::newRow("lone CR and LF") << line + "\r" + line + "\n" + line + "\n\r" + line;
+    QTest::newRow("CR CR LF") << (line + "\r\r\n").repeated(6);
+    QTest::newRow("every byte") << allBytes() + allBytes();
+    QTest::newRow("breaks only") << QByteArray("\r\n\r\r\n\n\n\r\r").repeated(8);
+}
+
+void tst_store::bytesAreComparedAsTheyDecode()
+{
+    QFETCH(QByteArray, bytes);
+    const QString byByte = decode(allBytes());
+    const auto isBreak = [](char b) { return b == '\r' || b == '\n'; };
+    for (int shift = 0; shift < 17; ++shift) {
+        const QByteArray shifted = QByteArray(shift, 'a') + bytes;
+        const QString same = decode(shifted);
+        // The text as decoded, and with one unit changed at each place.
+        for (qsizetype changed = -1; changed < same.size(); ++changed) {
+            QString text = same;
+            if (changed >= 0)
+                text[changed] = QChar(text.at(changed).unicode() ^ 1);
+            const qsizetype n = shifted.size();
+            const qsizetype k = decodesTo(shifted.constData(), QStringView(text).utf16(), n);
+            const QByteArray context
+                = QByteArray::number(shift) + "/" + QByteArray::number(changed);
+            QVERIFY2(k >= 0 && k <= n, context);
+            for (qsizetype j = 0; j < k; ++j) {
+                QVERIFY2(byByte.at(uchar(shifted.at(j))) == text.at(j), context);
+                if (shifted.at(j) == '\r')
+                    QVERIFY2(j + 1 < k && shifted.at(j + 1) == '\n', context);
+                if (shifted.at(j) == '\n')
+                    QVERIFY2(j > 0 && shifted.at(j - 1) == '\r', context);
+            }
+            if (k < n) {
+                QVERIFY2(isBreak(shifted.at(k)) || byByte.at(uchar(shifted.at(k))) != text.at(k),
+                         context);
+            }
+            if (changed >= 0 && !isBreak(shifted.at(changed)))
+                QVERIFY2(k <= changed, context);
+        }
+    }
+}
+
 // The file, whatever its line breaks, is what the screen shows of it: the save asks nothing. One
 // character changed anywhere is a file changed meanwhile.
 void tst_store::fileAsShownIsRewrittenUnasked_data()
@@ -262,6 +358,13 @@ void tst_store::fileAsShownIsRewrittenUnasked_data()
     QTest::newRow("a CR at the end") << line + "\r";
     QTest::newRow("short") << QByteArray("ab");
     QTest::newRow("empty") << QByteArray();
+    QByteArray breaks;
+    for (int length = 0; length < 40; ++length) {
+        breaks += line.left(length % line.size()) + QByteArray(length / line.size(), '\xb8');
+        breaks += QList<QByteArray>{"\r\n", "\r", "\n", "\r\r\n", "\n\r"}.at(length % 5);
+    }
+    QTest::newRow("breaks of every kind at every place") << breaks;
+    QTest::newRow("every byte") << (allBytes() + "\r\n").repeated(3);
 }
 
 void tst_store::fileAsShownIsRewrittenUnasked()
@@ -298,9 +401,12 @@ void tst_store::fileAsShownIsRewrittenUnasked()
         QVERIFY2(kept.kept, qPrintable(QString::number(at)));
         QCOMPARE(readBytes(path), bytes);
     }
-    // Shown one character longer or shorter.
-    for (const QString &other :
-         {shownText + u'x', shownText.chopped(shownText.isEmpty() ? 0 : 1)}) {
+    // Shown one character longer or shorter, a CR more before a line break among them.
+    QStringList others{shownText + u'x', shownText.chopped(shownText.isEmpty() ? 0 : 1)};
+    for (qsizetype at = shownText.indexOf(u'\r'); at >= 0 && others.size() < 6;
+         at = shownText.indexOf(u'\r', at + 7))
+        others.append(QString(shownText).insert(at, u'\r'));
+    for (const QString &other : std::as_const(others)) {
         if (other == shownText)
             continue;
         Shown changed{true, other};

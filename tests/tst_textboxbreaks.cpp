@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace shell;
 
@@ -67,6 +69,11 @@ void tst_textboxbreaks::everyTextComesBackWithItsLineBreaks_data()
         << odd + QStringLiteral("a\r\n") + odd + QStringLiteral("odd\r\r\nlast");
     QTest::newRow("lone CRs only") << QString(200, u'\r');
     QTest::newRow("CR CR LF only") << QStringLiteral("\r\r\n").repeated(200);
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += char(b);
+    QTest::newRow("every character of the code page")
+        << (store::decode(everyByte) + QStringLiteral("а\r\nб\rв\nг\r")).repeated(40);
     for (quint32 seed = 1; seed <= 300; ++seed)
         QTest::addRow("seed %u", seed) << randomText(seed);
 }
@@ -81,6 +88,15 @@ void tst_textboxbreaks::everyTextComesBackWithItsLineBreaks()
     TextBox editable(nullptr, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     editable.setText(text);
     QCOMPARE(editable.Text(), expected);
+
+    // Once edited, the text is read out of the document itself, whole and in pieces.
+    QTextCursor start(editable.document());
+    start.insertText(QStringLiteral("x"));
+    start.deletePreviousChar();
+    QCOMPARE(editable.Text(), expected);
+    QString pieces;
+    editable.textPieces([&pieces](QStringView piece) { pieces += piece; });
+    QCOMPARE(pieces, expected);
 
     TextBox locked(nullptr, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
     locked.setLocked(true);
