@@ -482,12 +482,11 @@ bool untilShown(const PaintWatch &watch)
 bool settle(QWidget *screen, int files)
 {
     QAbstractItemView *list = fileList(screen);
-    for (int round = 0; round < 100; ++round) {
-        QCoreApplication::processEvents();
-        if (!list || (list->model() && list->model()->rowCount() >= files))
-            return list != nullptr;
-    }
-    return false;
+    if (!list)
+        return false;
+    // The listing comes from the reading pool, which a quiet machine's event loop can outrun.
+    return QTest::qWaitFor(
+        [list, files] { return list->model() && list->model()->rowCount() >= files; }, 10000);
 }
 
 // Showing a screen until its first frame is painted. Work the screen leaves for later is not in
@@ -505,8 +504,10 @@ void Reader_Load(benchmark::State &state)
     for (auto _ : state) {
         showAndPaint(program, QStringLiteral("readnote"));
         state.PauseTiming();
-        if (!settle(program.screen(QStringLiteral("readnote")), files))
+        if (!settle(program.screen(QStringLiteral("readnote")), files)) {
             state.SkipWithError("the reader did not list the day files");
+            break;
+        }
         program.close(QStringLiteral("readnote"));
         state.ResumeTiming();
     }
