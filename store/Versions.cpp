@@ -278,6 +278,20 @@ bool removalsBreakNumbering(const DiaryFolders &diary, const RestorePlan &plan, 
 
 } // namespace
 
+Failure folderAlreadyThere(const QString &path)
+{
+    int error = 0;
+    switch (entryAt(path, &error)) {
+    case Entry::Folder:
+        return {};
+    case Entry::Failed:
+    case Entry::Absent:
+        return failureAt(path, Failure::SystemError, error);
+    default:
+        return failureAt(path, Failure::NotRegularFile);
+    }
+}
+
 int versionDays(const QString &appPath)
 {
     const ReadResult read = readFile(settingsFile(appPath));

@@ -14,6 +14,9 @@ Entry entryAt(const QString &path, int *error = nullptr);
 // A folder of the owner's alone (0700) at path, made if absent (then *made) and on the disk; a
 // link or anything else standing there is refused (NotRegularFile), never followed.
 Failure makeRealFolder(const QString &path, bool *made = nullptr);
+// A name the system said was already there: a real folder is the one wanted, anything else
+// (a link, a file) is refused, and a look that failed is the failure.
+Failure folderAlreadyThere(const QString &path);
 // Removes a folder that is empty; anything in it keeps it.
 void removeEmptyFolder(const QString &path);
 

@@ -45,16 +45,7 @@ Failure makeRealFolder(const QString &path, bool *made)
     }
     if (errno != EEXIST)
         return failureAt(path, Failure::SystemError, errno);
-    int error = 0;
-    switch (entryAt(path, &error)) {
-    case Entry::Folder:
-        return {};
-    case Entry::Failed:
-    case Entry::Absent:
-        return failureAt(path, Failure::SystemError, error);
-    default:
-        return failureAt(path, Failure::NotRegularFile);
-    }
+    return folderAlreadyThere(path);
 }
 
 void removeEmptyFolder(const QString &path)

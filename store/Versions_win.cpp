@@ -48,16 +48,7 @@ Failure makeRealFolder(const QString &path, bool *made)
     const DWORD code = GetLastError();
     if (code != ERROR_ALREADY_EXISTS)
         return failureOfCode(path, code);
-    int error = 0;
-    switch (entryAt(path, &error)) {
-    case Entry::Folder:
-        return {};
-    case Entry::Failed:
-    case Entry::Absent:
-        return failureAt(path, Failure::SystemError, error);
-    default:
-        return failureAt(path, Failure::NotRegularFile);
-    }
+    return folderAlreadyThere(path);
 }
 
 void removeEmptyFolder(const QString &path)
