@@ -105,10 +105,14 @@ void PassForm::Label1_Click(int index)
                 return store::checkPassword(settings, *typed);
             }));
         // The hash takes the time of building the target several times over: the target is
-        // built meanwhile, unseen, and shown complete once the password proves right.
+        // built meanwhile, unseen, and shown complete once the password proves right. Its first
+        // frame is drawn unseen on a later turn of the event loop, once what its load started
+        // (the reader's listing) has come in.
         if (isDiaryScreen(target)) {
-            if (Screen *prepared = shell().Prepare(target))
-                prepared->finishLoad();
+            if (Screen *prepared = shell().Prepare(target); prepared && prepared->finishLoad()) {
+                QMetaObject::invokeMethod(
+                    prepared, [prepared] { prepared->prepareShowing(); }, Qt::QueuedConnection);
+            }
         }
         break;
     }

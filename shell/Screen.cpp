@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -67,6 +68,29 @@ bool Screen::finishLoad()
     return m_shell.screen(m_name) == this;
 }
 
+void Screen::prepareShowing()
+{
+    if (isVisible() || m_shell.screen(m_name) != this)
+        return;
+    // The geometry is set by now, so the window is made where and as large as it will map.
+    create();
+    const qreal ratio = devicePixelRatioF();
+    QImage unseen(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    unseen.setDevicePixelRatio(ratio);
+    render(&unseen);
+}
+
+void Screen::repaintOnceShown()
+{
+    // show() queues a repaint of every widget, which an expose that comes first (a window made
+    // before it was shown) would leave for a second full frame; taken in now, they are part of
+    // the first.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateLater);
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        QCoreApplication::sendPostedEvents(widget, QEvent::UpdateLater);
+}
+
 void Screen::act(const std::function<void()> &action)
 {
     m_shell.act([this, &action] {
@@ -110,6 +134,9 @@ Screen *Screen::goTo(const QString &next)
 void Screen::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
+    // A frame drawn unseen (prepareShowing()) has not reached the screen.
+    if (!isVisible())
+        return;
     if (!m_framed) {
         m_framed = true;
         // The frame is known once the window is on the desktop; a frame taller or wider than

@@ -25,6 +25,13 @@ public:
     // Runs at once what the load left for after the first frame, if it has not run yet. False
     // when the screen is no longer loaded afterwards (the work failed and ended the program).
     bool finishLoad();
+    // For a screen loaded unseen: makes its window on the window system, still unmapped, and
+    // draws its first frame once where no one sees it, so that showing it later is left with
+    // the map and a frame that only repeats what is already laid out and rasterised.
+    void prepareShowing();
+    // Right after show(): the window is drawn in one frame, not once for its expose and again
+    // for the repaints show() queued.
+    void repaintOnceShown();
 
     // A text box holds text the user typed that no save has written: the close box asks before
     // it ends the program.

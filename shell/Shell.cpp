@@ -91,7 +91,10 @@ Screen *Shell::Show(const QString &name)
     Screen *shown = Load(name);
     if (!shown || !m_loaded.contains(name))
         return shown;
+    const bool wasVisible = shown->isVisible();
     shown->show();
+    if (!wasVisible)
+        shown->repaintOnceShown();
     shown->raise();
     shown->activateWindow();
     return shown;

@@ -2,6 +2,7 @@
 
 #include "shell/Controls.h"
 #include "shell/TextBox.h"
+#include "store/Diary.h"
 #include "store/Password.h"
 
 #include <QAccessible>
@@ -9,10 +10,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -151,6 +155,8 @@ private slots:
     void closeBoxDuringTheCheckEndsTheProgram();
     void targetFailingUnseenSaysNothingOnAWrongPassword_data();
     void targetFailingUnseenSaysNothingOnAWrongPassword();
+    void targetComesInOneFrameAsItLooksUnguarded_data();
+    void targetComesInOneFrameAsItLooksUnguarded();
 };
 
 void tst_passform::initTestCase()
@@ -548,6 +554,101 @@ void tst_passform::targetFailingUnseenSaysNothingOnAWrongPassword()
     QVERIFY2(program.messages.first().text.contains(QDir::toNativeSeparators(program.archive())),
              qUtf8Printable(program.messages.first().text));
     QCOMPARE(program.quits, 1);
+}
+
+namespace {
+
+// The frames a screen paints where they can be seen, from a widget's first paint on.
+class ScreenFrames : public QObject
+{
+public:
+    explicit ScreenFrames(const QString &screen)
+        : m_screen(screen)
+    {
+        qApp->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == m_screen) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            count += widget && widget->isWindow() && widget->isVisible();
+        }
+        return false;
+    }
+
+private:
+    QString m_screen;
+};
+
+// What the window system holds of a shown screen, as drawn into its window, but for a clock that
+// may have ticked.
+QImage windowPixels(QWidget *screen)
+{
+    QImage pixels = screen->screen()->grabWindow(screen->winId()).toImage();
+    if (screen->objectName() == QLatin1String("addnote")) {
+        QPainter painter(&pixels);
+        painter.fillRect(control<QLabel>(screen, QStringLiteral("Label2"))->geometry(), Qt::red);
+    }
+    return pixels;
+}
+
+} // namespace
+
+void tst_passform::targetComesInOneFrameAsItLooksUnguarded_data()
+{
+    QTest::addColumn<int>("menuItem");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("days");
+    QTest::newRow("add an entry") << 0 << "addnote" << 3;
+    QTest::newRow("read the diary") << 1 << "readnote" << 3;
+    QTest::newRow("read an empty diary") << 1 << "readnote" << 0;
+}
+
+// The target is made and drawn once unseen while the password is checked; what then reaches the
+// screen is one frame, the same as the target shown without the gate.
+void tst_passform::targetComesInOneFrameAsItLooksUnguarded()
+{
+    QFETCH(int, menuItem);
+    QFETCH(QString, target);
+    QFETCH(int, days);
+    QImage unguarded;
+    for (const bool gate : {false, true}) {
+        ProgramFixture program;
+        program.allowPassword(password);
+        for (int day = 1; day <= days; ++day)
+            program.writeFile(QStringLiteral("date/notes/archive/")
+                                  + store::dayFileName(day, QStringLiteral("0%1.03.2012").arg(day)),
+                              "[12:00:00]\r\nтекст\r\n");
+        ScreenFrames frames(target);
+        if (gate) {
+            QLineEdit *text1 = openGate(program, menuItem);
+            ProgramFixture::typeInto(text1, password);
+            // Through the event loop, as the check's answer comes to a user.
+            QTest::mouseClick(program.item(QStringLiteral("PassForm"), 0), Qt::LeftButton);
+            QTRY_VERIFY(program.screen(target) && program.screen(target)->isVisible());
+        } else {
+            program.Show(target);
+        }
+        QWidget *shown = program.screen(target);
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QTRY_VERIFY(frames.count > 0);
+        // A second frame would come from what the showing queued.
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(frames.count, 1);
+        const QImage pixels = windowPixels(shown);
+        QVERIFY(!pixels.isNull());
+        if (gate)
+            QCOMPARE(pixels, unguarded);
+        else
+            unguarded = pixels;
+    }
 }
 
 QTEST_MAIN(tst_passform)
