@@ -5,6 +5,7 @@
 #include "DiaryFolders.h"
 #include "DiaryLock.h"
 #include "Versions.h"
+#include "Worker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +16,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -187,6 +188,26 @@ bool showsShown(const QByteArray &bytes, const Shown &shown)
     return file.atEnd() && saved.atEnd();
 }
 
+// What a file held under the lock, and whether it showed what the screen shows.
+struct Look
+{
+    Current current;
+    Failure failure;
+    bool asShown = false;
+    size_t digest = 0;
+};
+
+Look lookAt(const QString &path, const Shown &shown)
+{
+    Look look;
+    if (!readCurrent(path, look.current, look.failure))
+        return look;
+    look.asShown = look.current.present == shown.present
+                   && (!look.current.present || showsShown(look.current.bytes, shown));
+    look.digest = digestOf(look.current.bytes);
+    return look;
+}
+
 // Whether the pieces make up text.
 bool sameText(const TextPieces &pieces, const QString &text)
 {
@@ -212,10 +233,9 @@ QString joined(const TextPieces &text)
 class Encoder
 {
 public:
-    Encoder(const TextPieces &text, const QString *shown, const QByteArray &file)
+    Encoder(const TextPieces &text, const QString *shown)
         : m_text(text)
         , m_shown(shown)
-        , m_file(file)
     {}
 
     // Until a character the code page lacks, or the text turns out to be the one shown.
@@ -226,9 +246,6 @@ public:
         bool going = true;
         const auto flush = [&] {
             const QByteArrayView bytes(block.constData(), used);
-            m_sameAsFile
-                = m_sameAsFile && m_file.size() - m_size >= used
-                  && std::memcmp(bytes.data(), m_file.constData() + m_size, size_t(used)) == 0;
             m_digest = digestOf(bytes, m_digest);
             m_size += used;
             used = 0;
@@ -273,17 +290,14 @@ public:
 
     bool fits() const { return m_fits; }
     bool unchanged() const { return m_unchanged; }
-    bool sameAsFile() const { return m_sameAsFile && m_size == m_file.size(); }
     qint64 size() const { return m_size; }
     size_t digest() const { return m_digest; }
 
 private:
     const TextPieces &m_text;
     const QString *m_shown;
-    const QByteArray &m_file;
     bool m_fits = true;
     bool m_unchanged = false;
-    bool m_sameAsFile = true;
     qsizetype m_units = 0;
     qint64 m_size = 0;
     size_t m_digest = digestStart;
@@ -325,10 +339,79 @@ Rewrite replaceText(const QString &notesFolder,
     Current accepted;
     for (;;) {
         DiaryLock lock(notesFolder);
-        Current current;
-        Failure failure = lockAndRead(lock, path, current);
-        if (!failure.isEmpty())
+        Failure failure = lock.take(path);
+        if (!failure.isEmpty()) {
+            failure.existed = isThere(path);
             return refuse(failure);
+        }
+        // What the file holds under the lock is read and looked at on the reading pool while the
+        // new bytes are encoded and written here; nothing takes the file's place before both.
+        QFuture<Look> reading = startReading<Look>([path, shown] { return lookAt(path, shown); });
+        std::optional<Look> looked;
+        const auto look = [&]() -> Look & {
+            if (!looked)
+                looked = reading.takeResult();
+            return *looked;
+        };
+        const auto asAccepted
+            = [&](const Look &at) { return at.asShown || (confirmed && at.current == accepted); };
+        // What the file held before the day's first change is kept; a save that changes nothing
+        // keeps nothing. The bytes read are let go on the pool: freeing a large block costs.
+        const auto keepUnlessSame = [&](bool same) {
+            Current &current = look().current;
+            if (!same)
+                keepVersion(
+                    DiaryFolders::inNotes(notesFolder), dayFile, current.present, current.bytes);
+            startReadingTask([gone = std::move(current.bytes)] {});
+            current = {true, {}};
+        };
+        bool unchanged = false;
+        if (!typed.ok) {
+            // Encoded as it is written: no whole second copy of a long day is made.
+            const bool asText = shown.present && shown.saved.isNull() && shown.writtenSize < 0;
+            Encoder encoder(text, asText ? &shown.text : nullptr);
+            const WriteResult streamed = writeFile(
+                path,
+                [&](const auto &put) {
+                    if (!encoder(put))
+                        return false;
+                    const Look &at = look();
+                    if (!at.failure.isEmpty() || !at.current.present || !asAccepted(at))
+                        return false;
+                    if (seams::betweenReadAndPlace)
+                        seams::betweenReadAndPlace();
+                    return true;
+                },
+                [&] {
+                    const Look &at = look();
+                    keepUnlessSame(encoder.size() == at.current.bytes.size()
+                                   && encoder.digest() == at.digest);
+                });
+            if (streamed.ok || streamed.failure.written)
+                written(encoder.size(), encoder.digest());
+            if (streamed.ok) {
+                result.ok = true;
+                return result;
+            }
+            if (!streamed.failure.isEmpty()) {
+                // A file that could not be read is what the save reports, as before any write.
+                if (!look().failure.isEmpty())
+                    return refuse(look().failure);
+                failure = streamed.failure;
+                failure.existed = look().current.present;
+                return refuse(failure);
+            }
+            unchanged = encoder.unchanged();
+            if (!encoder.fits()) {
+                const Failure refused = checkTyped();
+                if (!refused.isEmpty())
+                    return refuse(refused);
+            }
+        }
+        Look &at = look();
+        if (!at.failure.isEmpty())
+            return refuse(at.failure);
+        Current &current = at.current;
         // Without its folder the file could not be made anew: nothing to ask about.
         if (!current.present) {
             const Presence folder = probe(QFileInfo(path).path());
@@ -341,9 +424,7 @@ Rewrite replaceText(const QString &notesFolder,
                 return refuse(failure);
             }
         }
-        const bool asShown = current.present == shown.present
-                             && (!current.present || showsShown(current.bytes, shown));
-        if (!asShown && !(confirmed && current == accepted)) {
+        if (!asAccepted(at)) {
             // Not asked under the lock: the other copy may want to save meanwhile. The answer
             // holds for the file as it was asked about; if it changes again, the question comes
             // again. A text the code page cannot hold is refused first.
@@ -365,39 +446,11 @@ Rewrite replaceText(const QString &notesFolder,
             seams::betweenReadAndPlace();
         accepted = {};
         const bool existed = current.present;
-        // What the file held before the day's first change is kept; a save that changes nothing
-        // keeps nothing.
-        const auto keepUnlessSame = [&](bool same) {
-            if (!same)
-                keepVersion(
-                    DiaryFolders::inNotes(notesFolder), dayFile, current.present, current.bytes);
-            current = {};
-        };
-        bool asLoaded = false;
-        if (!typed.ok) {
-            // Encoded as it is written: no whole second copy of a long day is made.
-            const bool asShownText = shown.present && shown.saved.isNull() && shown.writtenSize < 0;
-            Encoder encoder(text, asShownText && asShown ? &shown.text : nullptr, current.bytes);
-            const WriteResult streamed = writeFile(path, std::ref(encoder), [&] {
-                keepUnlessSame(current.present && encoder.sameAsFile());
-            });
-            if (streamed.ok || streamed.failure.written)
-                written(encoder.size(), encoder.digest());
-            if (streamed.ok) {
-                result.ok = true;
-                return result;
-            }
-            if (!streamed.failure.isEmpty()) {
-                failure = streamed.failure;
-                failure.existed = existed;
-                return refuse(failure);
-            }
-            asLoaded = encoder.unchanged();
-            if (!asLoaded) {
-                const Failure refused = checkTyped();
-                if (!refused.isEmpty())
-                    return refuse(refused);
-            }
+        const bool asLoaded = unchanged && at.asShown;
+        if (!asLoaded && !typed.ok) {
+            const Failure refused = checkTyped();
+            if (!refused.isEmpty())
+                return refuse(refused);
         }
         if (!asLoaded)
             keepUnlessSame(current.present && current.bytes == typed.bytes);
