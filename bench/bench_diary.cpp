@@ -790,8 +790,16 @@ QPlainTextEdit *editFirstDay(Program &program)
     const QPoint first = openReader(program, &list);
     if (first.isNull())
         return nullptr;
+    // The day is read on the pool: the edit icon hands over only a text the viewer shows.
+    QPlainTextEdit *viewer = textBox(program.screen(QStringLiteral("readnote")));
+    if (!viewer)
+        return nullptr;
+    const int before = viewer->document()->revision();
+    const PaintWatch shown(viewer->viewport(),
+                           [viewer, before] { return viewer->document()->revision() != before; });
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
-    QCoreApplication::processEvents();
+    if (!untilShown(shown))
+        return nullptr;
     auto *icon = program.screen(QStringLiteral("readnote"))
                      ->findChild<QWidget *>(QStringLiteral("Picture1"));
     QTest::mouseClick(icon, Qt::LeftButton);
