@@ -313,6 +313,45 @@ void Floor_RawRewrite(benchmark::State &state)
 }
 BENCHMARK(Floor_RawRewrite)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
+// Writes bytes to a new file beside name, puts it on the disk, renames it into place and puts the
+// folder on the disk.
+bool rawReplace(const QByteArray &name, const QByteArray &bytes)
+{
+    const QByteArray staged = name + ".raw";
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(name)).path());
+    const int out = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = out >= 0
+                         && ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size()
+                         && ::fdatasync(out) == 0;
+    ::close(out);
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool placed = ::rename(staged.constData(), name.constData()) == 0 && ::fsync(dir) == 0;
+    ::close(dir);
+    return written && placed;
+}
+
+// The least the day's first rewrite can do, which keeps the day as it was first: read it, write
+// the copy as above, then the new bytes as above.
+void Floor_RawRewriteWithVersion(benchmark::State &state)
+{
+    const QString path = dayFileOf(diaryWithDayOf(state.range(0) << 20));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray copy
+        = QFile::encodeName(QFileInfo(path).path() + QStringLiteral("/../raw-copy"));
+    const qsizetype size = QFileInfo(path).size();
+    for (auto _ : state) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const bool read = in >= 0 && ::read(in, bytes.data(), size_t(bytes.size())) == bytes.size();
+        ::close(in);
+        if (!read || !rawReplace(copy, bytes) || !rawReplace(name, bytes)) {
+            state.SkipWithError("the raw rewrite failed");
+            break;
+        }
+    }
+}
+BENCHMARK(Floor_RawRewriteWithVersion)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
 // The store putting an entry in front of a day file: the lock, the day read under it, the save.
 void Floor_SaveEntryInFront(benchmark::State &state)
 {
@@ -751,8 +790,16 @@ QPlainTextEdit *editFirstDay(Program &program)
     const QPoint first = openReader(program, &list);
     if (first.isNull())
         return nullptr;
+    // The day is read on the pool: the edit icon hands over only a text the viewer shows.
+    QPlainTextEdit *viewer = textBox(program.screen(QStringLiteral("readnote")));
+    if (!viewer)
+        return nullptr;
+    const int before = viewer->document()->revision();
+    const PaintWatch shown(viewer->viewport(),
+                           [viewer, before] { return viewer->document()->revision() != before; });
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
-    QCoreApplication::processEvents();
+    if (!untilShown(shown))
+        return nullptr;
     auto *icon = program.screen(QStringLiteral("readnote"))
                      ->findChild<QWidget *>(QStringLiteral("Picture1"));
     QTest::mouseClick(icon, Qt::LeftButton);

@@ -104,6 +104,8 @@ both("search to the end, 3,650 files vs reading them", "Search_ToTheEnd/3650",
 for size in (10, 50):
     both(f"editor's save of a {size} MB day vs the raw rewrite", f"Editor_Save/{size}",
          f"Floor_RawRewrite/{size}", 1.5, True)
+    both("the same vs the raw rewrite that keeps a copy first", f"Editor_Save/{size}",
+         f"Floor_RawRewriteWithVersion/{size}", 1.5, True)
     both("the same, no day's version kept", f"Editor_SaveVersionsOff/{size}",
          f"Floor_RawRewrite/{size}", 1.5, True)
 for size in (1, 10, 50):

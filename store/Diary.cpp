@@ -5,15 +5,18 @@
 #include "DiaryFolders.h"
 #include "DiaryLock.h"
 #include "Versions.h"
+#include "Worker.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <cerrno>
 
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -147,21 +150,31 @@ private:
     bool m_lf = false;
 };
 
-// Whether the pieces make up what a file's bytes show.
-bool sameText(const TextPieces &text, const QByteArray &bytes)
+// Bytes written as they are encoded are digested a block of this size at a time, so that the
+// file read whole later gives the same digest.
+constexpr qsizetype digestBlock = 1 << 17;
+constexpr size_t digestStart = size_t(0x9e3779b97f4a7c15ULL);
+
+size_t digestOf(QByteArrayView block, size_t before)
 {
-    ShownUnits units(bytes);
-    bool same = true;
-    text([&](QStringView piece) {
-        for (qsizetype i = 0; same && i < piece.size(); ++i)
-            same = !units.atEnd() && units.next() == piece[i].unicode();
-    });
-    return same && units.atEnd();
+    // A seed other than 0 lets Qt take its AES hash where the processor has it.
+    return qHashBits(block.data(), size_t(block.size()), before | 1);
+}
+
+size_t digestOf(const QByteArray &bytes)
+{
+    size_t digest = digestStart;
+    for (qsizetype at = 0; at < bytes.size(); at += digestBlock)
+        digest = digestOf(
+            QByteArrayView(bytes).sliced(at, std::min(digestBlock, bytes.size() - at)), digest);
+    return digest;
 }
 
 // Whether a file's bytes show what the screen shows.
 bool showsShown(const QByteArray &bytes, const Shown &shown)
 {
+    if (shown.writtenSize >= 0)
+        return bytes.size() == shown.writtenSize && digestOf(bytes) == shown.writtenDigest;
     if (shown.saved.isNull())
         return showsAs(bytes, shown.text);
     if (bytes == shown.saved)
@@ -175,46 +188,37 @@ bool showsShown(const QByteArray &bytes, const Shown &shown)
     return file.atEnd() && saved.atEnd();
 }
 
-// The pieces in the code page followed by the CR LF of every save, as the file is to hold them;
-// false when some character has no byte there. In the same pass, same tells whether the pieces
-// make up shown (false without it). expected: about how many bytes the pieces make.
-bool encodePieces(
-    const TextPieces &text, QByteArray &bytes, const QString *shown, bool &same, qsizetype expected)
+// What a file held under the lock, and whether it showed what the screen shows.
+struct Look
 {
-    bool fits = true;
-    same = shown != nullptr;
-    qsizetype filled = 0;
-    bytes = QByteArray();
-    // Room for about the size the file had at once; pages not written to cost nothing.
-    bytes.reserve(expected + expected / 8 + 2);
-    text([&](QStringView piece) {
-        if (same) {
-            same = piece.size() <= shown->size() - filled
-                   && (piece.data() == shown->constData() + filled
-                       || piece == QStringView(*shown).sliced(filled, piece.size()));
-        }
-        if (!fits) {
-            filled += piece.size();
-            return;
-        }
-        // Grown by doubling: a large block is remapped, not copied, and only what is written of
-        // it is ever touched.
-        const qsizetype needed = filled + piece.size() + 2;
-        if (bytes.size() < needed)
-            bytes.resize(needed <= bytes.capacity() ? bytes.capacity()
-                                                    : std::max(needed, 2 * bytes.size()));
-        fits = encodeFitting(piece, bytes.data() + filled);
-        filled += piece.size();
+    Current current;
+    Failure failure;
+    bool asShown = false;
+    size_t digest = 0;
+};
+
+Look lookAt(const QString &path, const Shown &shown)
+{
+    Look look;
+    if (!readCurrent(path, look.current, look.failure))
+        return look;
+    look.asShown = look.current.present == shown.present
+                   && (!look.current.present || showsShown(look.current.bytes, shown));
+    look.digest = digestOf(look.current.bytes);
+    return look;
+}
+
+// Whether the pieces make up text.
+bool sameText(const TextPieces &pieces, const QString &text)
+{
+    qsizetype at = 0;
+    bool same = true;
+    pieces([&](QStringView piece) {
+        same = same && piece.size() <= text.size() - at
+               && piece == QStringView(text).sliced(at, piece.size());
+        at += piece.size();
     });
-    same = same && filled == shown->size();
-    if (!fits) {
-        bytes.clear();
-        return false;
-    }
-    bytes.resize(filled + 2);
-    bytes[filled] = '\r';
-    bytes[filled + 1] = '\n';
-    return true;
+    return same && at == text.size();
 }
 
 QString joined(const TextPieces &text)
@@ -223,6 +227,81 @@ QString joined(const TextPieces &text)
     text([&whole](QStringView piece) { whole += piece; });
     return whole;
 }
+
+// The pieces in the code page followed by the CR LF of every save, a block at a time, as they are
+// encoded and written; what the pass found on the way stays here.
+class Encoder
+{
+public:
+    Encoder(const TextPieces &text, const QString *shown)
+        : m_text(text)
+        , m_shown(shown)
+    {}
+
+    // Until a character the code page lacks, or the text turns out to be the one shown.
+    bool operator()(const std::function<bool(QByteArrayView)> &put)
+    {
+        QByteArray block(digestBlock, Qt::Uninitialized);
+        qsizetype used = 0;
+        bool going = true;
+        const auto flush = [&] {
+            const QByteArrayView bytes(block.constData(), used);
+            m_digest = digestOf(bytes, m_digest);
+            m_size += used;
+            used = 0;
+            going = put(bytes);
+        };
+        m_text([&](QStringView piece) {
+            if (!going || !m_fits || m_unchanged)
+                return;
+            // The box hands over the very text it was given while nothing in it changed.
+            if (m_units == 0 && m_shown && piece.data() == m_shown->constData()
+                && piece.size() == m_shown->size()) {
+                m_unchanged = true;
+                return;
+            }
+            for (qsizetype at = 0; going && at < piece.size();) {
+                const qsizetype n = std::min(piece.size() - at, digestBlock - used);
+                m_fits = encodeFitting(piece.sliced(at, n), block.data() + used);
+                if (!m_fits)
+                    return;
+                used += n;
+                at += n;
+                if (used == digestBlock)
+                    flush();
+            }
+            m_units += piece.size();
+        });
+        if (!going || !m_fits || m_unchanged)
+            return false;
+        for (const char c : {'\r', '\n'}) {
+            block[used++] = c;
+            if (used == digestBlock && going)
+                flush();
+        }
+        if (used > 0 && going)
+            flush();
+        if (!going)
+            return false;
+        // Only a text as long as the one shown may be it.
+        m_unchanged = m_shown && m_units == m_shown->size() && sameText(m_text, *m_shown);
+        return !m_unchanged;
+    }
+
+    bool fits() const { return m_fits; }
+    bool unchanged() const { return m_unchanged; }
+    qint64 size() const { return m_size; }
+    size_t digest() const { return m_digest; }
+
+private:
+    const TextPieces &m_text;
+    const QString *m_shown;
+    bool m_fits = true;
+    bool m_unchanged = false;
+    qsizetype m_units = 0;
+    qint64 m_size = 0;
+    size_t m_digest = digestStart;
+};
 
 // dayFile names the day file for its versions, empty for the note.
 Rewrite replaceText(const QString &notesFolder,
@@ -237,48 +316,102 @@ Rewrite replaceText(const QString &notesFolder,
         result.failure = failure;
         return result;
     };
-    // One pass over the text gives its bytes and tells whether it is the text as shown.
+    // The text's bytes whole, only where it is not encoded as it is written.
     Encoded typed;
-    bool unchanged = false;
-    typed.ok = encodePieces(text,
-                            typed.bytes,
-                            shown.present && shown.saved.isNull() ? &shown.text : nullptr,
-                            unchanged,
-                            shown.saved.isNull() ? shown.text.size() : shown.saved.size());
-    if (shown.present && !shown.saved.isNull())
-        unchanged = sameText(text, shown.saved);
-    bool checked = false;
     const auto checkTyped = [&]() {
-        if (!typed.ok) {
-            // Composed where a mark stands, or refused with the characters named.
-            typed = encodeForSave(path, joined(text));
-            if (!typed.ok)
-                return typed.failure;
-            typed.bytes.append("\r\n");
-        }
+        // Composed where a mark stands, or refused with the characters named.
+        typed = encodeForSave(path, joined(text));
+        if (!typed.ok)
+            return typed.failure;
+        typed.bytes.append("\r\n");
         Failure large = tooLargeToSave(path, typed.bytes.size());
         if (!large.isEmpty()) {
             typed.ok = false;
             large.existed = isThere(path);
         }
-        checked = large.isEmpty();
         return large;
     };
-    // A text the code page cannot hold is refused before anything is locked or read.
-    if (!unchanged) {
-        const Failure refused = checkTyped();
-        if (!refused.isEmpty())
-            return refuse(refused);
-    }
+    const auto written = [&shown](qint64 size, size_t digest) {
+        shown = {true, QString(), QByteArray(), size, digest};
+    };
 
     bool confirmed = false;
     Current accepted;
     for (;;) {
         DiaryLock lock(notesFolder);
-        Current current;
-        Failure failure = lockAndRead(lock, path, current);
-        if (!failure.isEmpty())
+        Failure failure = lock.take(path);
+        if (!failure.isEmpty()) {
+            failure.existed = isThere(path);
             return refuse(failure);
+        }
+        // What the file holds under the lock is read and looked at on the reading pool while the
+        // new bytes are encoded and written here; nothing takes the file's place before both.
+        QFuture<Look> reading = startReading<Look>([path, shown] { return lookAt(path, shown); });
+        std::optional<Look> looked;
+        const auto look = [&]() -> Look & {
+            if (!looked)
+                looked = reading.takeResult();
+            return *looked;
+        };
+        const auto asAccepted
+            = [&](const Look &at) { return at.asShown || (confirmed && at.current == accepted); };
+        // What the file held before the day's first change is kept; a save that changes nothing
+        // keeps nothing. The bytes read are let go on the pool: freeing a large block costs.
+        const auto keepUnlessSame = [&](bool same) {
+            Current &current = look().current;
+            if (!same)
+                keepVersion(
+                    DiaryFolders::inNotes(notesFolder), dayFile, current.present, current.bytes);
+            startReadingTask([gone = std::move(current.bytes)] {});
+            current = {true, {}};
+        };
+        bool unchanged = false;
+        if (!typed.ok) {
+            // Encoded as it is written: no whole second copy of a long day is made.
+            const bool asText = shown.present && shown.saved.isNull() && shown.writtenSize < 0;
+            Encoder encoder(text, asText ? &shown.text : nullptr);
+            const WriteResult streamed = writeFile(
+                path,
+                [&](const auto &put) {
+                    if (!encoder(put))
+                        return false;
+                    const Look &at = look();
+                    if (!at.failure.isEmpty() || !at.current.present || !asAccepted(at))
+                        return false;
+                    if (seams::betweenReadAndPlace)
+                        seams::betweenReadAndPlace();
+                    return true;
+                },
+                [&] {
+                    const Look &at = look();
+                    keepUnlessSame(encoder.size() == at.current.bytes.size()
+                                   && encoder.digest() == at.digest);
+                });
+            if (streamed.ok || streamed.failure.written)
+                written(encoder.size(), encoder.digest());
+            if (streamed.ok) {
+                result.ok = true;
+                return result;
+            }
+            if (!streamed.failure.isEmpty()) {
+                // A file that could not be read is what the save reports, as before any write.
+                if (!look().failure.isEmpty())
+                    return refuse(look().failure);
+                failure = streamed.failure;
+                failure.existed = look().current.present;
+                return refuse(failure);
+            }
+            unchanged = encoder.unchanged();
+            if (!encoder.fits()) {
+                const Failure refused = checkTyped();
+                if (!refused.isEmpty())
+                    return refuse(refused);
+            }
+        }
+        Look &at = look();
+        if (!at.failure.isEmpty())
+            return refuse(at.failure);
+        Current &current = at.current;
         // Without its folder the file could not be made anew: nothing to ask about.
         if (!current.present) {
             const Presence folder = probe(QFileInfo(path).path());
@@ -291,13 +424,16 @@ Rewrite replaceText(const QString &notesFolder,
                 return refuse(failure);
             }
         }
-        const bool asShown = current.present == shown.present
-                             && (!current.present || showsShown(current.bytes, shown));
-        if (!asShown && !(confirmed && current == accepted)) {
+        if (!asAccepted(at)) {
             // Not asked under the lock: the other copy may want to save meanwhile. The answer
             // holds for the file as it was asked about; if it changes again, the question comes
-            // again.
+            // again. A text the code page cannot hold is refused first.
             lock.release();
+            if (!typed.ok) {
+                const Failure refused = checkTyped();
+                if (!refused.isEmpty())
+                    return refuse(refused);
+            }
             if (!overwrite(QDir::toNativeSeparators(path), !current.present)) {
                 result.kept = true;
                 return result;
@@ -308,27 +444,19 @@ Rewrite replaceText(const QString &notesFolder,
         }
         if (seams::betweenReadAndPlace)
             seams::betweenReadAndPlace();
-        const bool asLoaded = unchanged && asShown;
-        if (!asLoaded && !checked) {
+        accepted = {};
+        const bool existed = current.present;
+        const bool asLoaded = unchanged && at.asShown;
+        if (!asLoaded && !typed.ok) {
             const Failure refused = checkTyped();
             if (!refused.isEmpty())
                 return refuse(refused);
         }
-        // What the file held before the day's first change is kept; a save that changes nothing
-        // keeps nothing.
-        if (!asLoaded && !(current.present && current.bytes == typed.bytes))
-            keepVersion(
-                DiaryFolders::inNotes(notesFolder), dayFile, current.present, current.bytes);
-        // Only the bytes going in are needed from here on.
-        const bool existed = current.present;
-        QByteArray loaded;
-        if (asLoaded)
-            loaded = std::move(current.bytes);
-        current = {};
-        accepted = {};
-        const WriteResult written = writeFile(path, asLoaded ? loaded : typed.bytes);
-        if (!written.ok) {
-            failure = written.failure;
+        if (!asLoaded)
+            keepUnlessSame(current.present && current.bytes == typed.bytes);
+        const WriteResult done = writeFile(path, asLoaded ? current.bytes : typed.bytes);
+        if (!done.ok) {
+            failure = done.failure;
             failure.existed = existed;
             // The file holds the text after all: a later save must not take it for changed.
             if (failure.written && !asLoaded)

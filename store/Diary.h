@@ -41,13 +41,17 @@ SaveResult
 addEntry(const QString &folder, const QString &dayFile, const QString &header, const QString &text);
 
 // What a screen shows of the file it loaded: whether the file was there, and its text with every
-// line break written CR LF (crLfBreaks()), as a text box gives it back. After a save of a text
-// handed over in pieces, the file's bytes instead (saved), and what they show is the text.
+// line break written CR LF (crLfBreaks()), as a text box gives it back. After a save, the file's
+// bytes instead (saved), and what they show is the text; or, after a save written as it was
+// encoded, only their size and digest (writtenSize at least 0), and the file is shown while it
+// holds those bytes.
 struct Shown
 {
     bool present = false;
     QString text;
     QByteArray saved = {};
+    qint64 writtenSize = -1;
+    size_t writtenDigest = 0;
 };
 
 // A text handed over a piece at a time, in order, to take: a long day then never stands whole in

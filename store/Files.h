@@ -94,6 +94,15 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes);
 // The same for a file made of pieces written one after the other, so that an entry put in front
 // of a large day costs no copy of the day.
 WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces);
+// A file's bytes handed over as they are made: a piece at a time to put, in order. False gives
+// the write up. put says false once the bytes cannot be written, and the rest is not wanted then.
+using ByteSource = std::function<bool(const std::function<bool(QByteArrayView piece)> &put)>;
+// The same for bytes made while they are written, so that a large file never stands whole in
+// memory. beforePlacing runs once they are on the disk and before they take the file's place.
+// Given up by the source, nothing is written: not ok, with an empty failure.
+WriteResult writeFile(const QString &path,
+                      const ByteSource &source,
+                      const std::function<void()> &beforePlacing = {});
 
 // Takes a file of the diary away: only a regular file standing at path itself; a link, a folder
 // or anything else there is refused (NotRegularFile) and stays, and what a link leads to is never

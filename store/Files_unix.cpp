@@ -160,7 +160,11 @@ int abandonStaged(const QByteArray &staging, int error)
 // nor a planted link there can touch anything that the listing shows or that is not ours. It
 // starts as its owner's alone (0600), takes a replaced file's owner and mode, and is on the disk
 // when this returns 0; otherwise the errno, and nothing is left staged.
-int stage(QByteArray &staging, const struct stat *old, const QList<QByteArrayView> &pieces)
+// What stage() returns besides an errno: the source gave the write up, or made too many bytes.
+constexpr int givenUp = -1;
+constexpr int tooLarge = -2;
+
+int stage(QByteArray &staging, const struct stat *old, const ByteSource &source)
 {
     const int fd = retryOnInterrupt([&] { return ::mkostemp(staging.data(), O_CLOEXEC); });
     if (fd < 0)
@@ -183,17 +187,28 @@ int stage(QByteArray &staging, const struct stat *old, const QList<QByteArrayVie
         }
     }
 
-    for (const QByteArrayView piece : pieces) {
-        qsizetype written = 0;
-        while (written < piece.size()) {
+    int error = 0;
+    qint64 size = 0;
+    const bool made = source([&](QByteArrayView piece) {
+        size += piece.size();
+        if (size > maxFileSize) {
+            error = tooLarge;
+            return false;
+        }
+        for (qsizetype written = 0; written < piece.size();) {
             const ssize_t put = retryOnInterrupt([&] {
                 return ::write(fd, piece.data() + written, size_t(piece.size() - written));
             });
-            if (put < 0)
-                return abandon(errno);
+            if (put < 0) {
+                error = errno;
+                return false;
+            }
             written += put;
         }
-    }
+        return true;
+    });
+    if (error != 0 || !made)
+        return abandon(error != 0 ? error : givenUp);
     if (::fdatasync(fd) != 0)
         return abandon(errno);
     if (::close(fd) != 0)
@@ -379,11 +394,12 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
     return writeFile(path, QList<QByteArrayView>{bytes});
 }
 
-WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
+// size: how many bytes the source makes, when known before, else -1.
+static WriteResult writeBytes(const QString &path,
+                              const ByteSource &source,
+                              const std::function<void()> &beforePlacing,
+                              qint64 size)
 {
-    qint64 size = 0;
-    for (const QByteArrayView piece : pieces)
-        size += piece.size();
     WriteResult result;
     bool replacing = true;
     const auto fail = [&](Failure::Kind kind, int error = 0) {
@@ -417,8 +433,13 @@ WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
         return fail(Failure::SystemError, errno);
 
     QByteArray staging = stagingPattern(targetName);
-    if (const int error = stage(staging, replacing ? &old : nullptr, pieces))
-        return fail(Failure::SystemError, error);
+    if (const int error = stage(staging, replacing ? &old : nullptr, source)) {
+        if (error == givenUp)
+            return result;
+        return error == tooLarge ? fail(Failure::TooLarge) : fail(Failure::SystemError, error);
+    }
+    if (beforePlacing)
+        beforePlacing();
     Placed placed;
     if (const int error = putInPlace(staging, targetName, replacing, placed))
         return fail(Failure::SystemError, error);
@@ -431,6 +452,24 @@ WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
     }
     result.ok = true;
     return result;
+}
+
+WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
+{
+    qint64 size = 0;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    return writeBytes(
+        path,
+        [&pieces](const auto &put) { return std::all_of(pieces.begin(), pieces.end(), put); },
+        {},
+        size);
+}
+
+WriteResult
+writeFile(const QString &path, const ByteSource &source, const std::function<void()> &beforePlacing)
+{
+    return writeBytes(path, source, beforePlacing, -1);
 }
 
 Failure removeFile(const QString &path)

@@ -323,15 +323,9 @@ ReadResult readFile(const QString &path, const ReadOptions &options)
     return result;
 }
 
-WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
-{
-    QByteArray bytes;
-    for (const QByteArrayView piece : pieces)
-        bytes += piece;
-    return writeFile(path, bytes);
-}
-
-WriteResult writeFile(const QString &path, const QByteArray &bytes)
+static WriteResult writeBytes(const QString &path,
+                              const ByteSource &source,
+                              const std::function<void()> &beforePlacing)
 {
     WriteResult result;
     const auto fail = [&](const Failure &failure) {
@@ -378,19 +372,41 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
         return fail(systemFailure(path, error));
     };
 
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        DWORD put = 0;
-        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - written, 1 << 30));
-        if (!WriteFile(file.get(), bytes.constData() + written, chunk, &put, nullptr))
-            return abandon(GetLastError());
-        written += put;
+    DWORD error = ERROR_SUCCESS;
+    bool tooLarge = false;
+    qint64 size = 0;
+    const bool made = source([&](QByteArrayView piece) {
+        size += piece.size();
+        if (size > maxFileSize) {
+            tooLarge = true;
+            return false;
+        }
+        for (qsizetype written = 0; written < piece.size();) {
+            DWORD put = 0;
+            const DWORD chunk = DWORD(qMin<qsizetype>(piece.size() - written, 1 << 30));
+            if (!WriteFile(file.get(), piece.data() + written, chunk, &put, nullptr)) {
+                error = GetLastError();
+                return false;
+            }
+            written += put;
+        }
+        return true;
+    });
+    if (error != ERROR_SUCCESS)
+        return abandon(error);
+    if (tooLarge || !made) {
+        file.close();
+        DeleteFileW(stagingName.c_str());
+        RemoveDirectoryW(staging.c_str());
+        return tooLarge ? fail(failureAt(path, Failure::TooLarge)) : result;
     }
     // On the disk before it takes the name, so a power cut never leaves the name on a hole.
     if (!FlushFileBuffers(file.get()))
         return abandon(GetLastError());
     if (!file.close())
         return abandon(GetLastError());
+    if (beforePlacing)
+        beforePlacing();
     bool heldOpen = false;
     if (const DWORD error = moveIntoPlace(stagingName, targetName, heldOpen)) {
         DeleteFileW(stagingName.c_str());
@@ -402,6 +418,25 @@ WriteResult writeFile(const QString &path, const QByteArray &bytes)
     RemoveDirectoryW(staging.c_str());
     result.ok = true;
     return result;
+}
+
+WriteResult writeFile(const QString &path, const QList<QByteArrayView> &pieces)
+{
+    QByteArray bytes;
+    for (const QByteArrayView piece : pieces)
+        bytes += piece;
+    return writeFile(path, bytes);
+}
+
+WriteResult writeFile(const QString &path, const QByteArray &bytes)
+{
+    return writeBytes(path, [&bytes](const auto &put) { return put(bytes); }, {});
+}
+
+WriteResult
+writeFile(const QString &path, const ByteSource &source, const std::function<void()> &beforePlacing)
+{
+    return writeBytes(path, source, beforePlacing);
 }
 
 Failure removeFile(const QString &path)

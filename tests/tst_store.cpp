@@ -59,6 +59,11 @@ private slots:
     void fileAsShownIsRewrittenUnasked();
     void piecesAreSavedAsOneText_data();
     void piecesAreSavedAsOneText();
+    void fileChangedSinceASaveIsAskedAbout_data();
+    void fileChangedSinceASaveIsAskedAbout();
+    void textTheCodePageLacksIsRefusedBeforeAnyQuestion();
+    void bytesFromASourceAreWrittenWholeOrNotAtAll_data();
+    void bytesFromASourceAreWrittenWholeOrNotAtAll();
     void webPageAddressIsReadAsWritten_data();
     void webPageAddressIsReadAsWritten();
     void listingSkipsHiddenFilesAndFolders();
@@ -452,6 +457,128 @@ void tst_store::piecesAreSavedAsOneText()
     // Saved again as it now stands, it is the file as shown.
     QVERIFY(rewriteDayFile(archive, QStringLiteral("day"), text, shown, {}).ok);
     QCOMPARE(readBytes(path), bytes);
+}
+
+// After a save the file is known by what was written; another copy's change of any size, in any
+// part of a day longer than the blocks it is written in, brings the question.
+void tst_store::fileChangedSinceASaveIsAskedAbout_data()
+{
+    QTest::addColumn<qsizetype>("at"); // the byte changed, -1 none
+    QTest::addColumn<int>("grown");    // bytes added at the end
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("unchanged") << qsizetype(-1) << 0 << false;
+    QTest::newRow("the first byte, same size") << qsizetype(0) << 0 << true;
+    QTest::newRow("in the middle, same size") << qsizetype(200'001) << 0 << true;
+    QTest::newRow("the closing LF, same size") << qsizetype(-2) << 0 << true;
+    QTest::newRow("a byte more") << qsizetype(-1) << 1 << true;
+}
+
+void tst_store::fileChangedSinceASaveIsAskedAbout()
+{
+    QFETCH(qsizetype, at);
+    QFETCH(int, grown);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString path = archive + QStringLiteral("/day");
+    writeBytes(path, "old\r\n");
+    // Pieces of an odd size, so that they never meet the blocks the save writes.
+    const QString line = QStringLiteral("Строка дня номер %1.\r\n");
+    QStringList pieces;
+    for (int n = 0; n < 12'000; ++n)
+        pieces.append(line.arg(n));
+    const TextPieces text = [&pieces](const auto &take) {
+        for (const QString &piece : std::as_const(pieces))
+            take(piece);
+    };
+    Shown shown{true, QStringLiteral("old")};
+    QVERIFY(rewriteDayFile(archive, QStringLiteral("day"), text, shown, {}).ok);
+    QByteArray bytes = readBytes(path);
+    QCOMPARE(bytes, encode(pieces.join(QString())) + "\r\n");
+
+    if (at != -1) {
+        const qsizetype place = at < 0 ? bytes.size() + at + 1 : at;
+        bytes[place] = bytes.at(place) == 'x' ? 'y' : 'x';
+    }
+    writeBytes(path, bytes + QByteArray(grown, 'x'));
+    int questions = 0;
+    const Rewrite again = rewriteDayFile(
+        archive, QStringLiteral("day"), QStringLiteral("new"), shown, [&](const QString &, bool) {
+            ++questions;
+            return false;
+        });
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(again.ok, !asked);
+    QCOMPARE(readBytes(path), asked ? bytes + QByteArray(grown, 'x') : QByteArray("new\r\n"));
+}
+
+// Whatever the file holds now, a text the code page cannot hold is refused with its characters
+// named, without a question first, and nothing is written.
+void tst_store::textTheCodePageLacksIsRefusedBeforeAnyQuestion()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    const QString archive = dir.filePath(QStringLiteral("notes/archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QString path = archive + QStringLiteral("/day");
+    int questions = 0;
+    const Overwrite ask = [&questions](const QString &, bool) {
+        ++questions;
+        return true;
+    };
+    for (const QByteArray &bytes : {QByteArray("old\r\n"), QByteArray("changed meanwhile\r\n")}) {
+        writeBytes(path, bytes);
+        Shown shown{true, QStringLiteral("old")};
+        const Rewrite refused = rewriteDayFile(
+            archive, QStringLiteral("day"), QStringLiteral("old \u2603 day"), shown, ask);
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.failure.kind, Failure::Unencodable);
+        QCOMPARE(refused.failure.unencodable, QStringLiteral("\u2603"));
+        QCOMPARE(questions, 0);
+        QCOMPARE(readBytes(path), bytes);
+        QCOMPARE(QDir(archive).entryList(QDir::Files | QDir::Hidden), QStringList{"day"});
+    }
+}
+
+// A file made while it is written holds every piece its source gave, or, given up, stays as it
+// was, with nothing staged left beside it; the hook runs while the old bytes still stand.
+void tst_store::bytesFromASourceAreWrittenWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("in pieces") << QList<QByteArray>{"one ", "", "two\r\n"} << false;
+    QTest::newRow("nothing") << QList<QByteArray>{} << false;
+    QTest::newRow("given up after a piece") << QList<QByteArray>{"one "} << true;
+}
+
+void tst_store::bytesFromASourceAreWrittenWholeOrNotAtAll()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, givenUp);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qUtf8Printable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("day"));
+    writeBytes(path, "old\r\n");
+    QByteArray seenByHook = "<not run>";
+    const WriteResult written = writeFile(
+        path,
+        [&](const auto &put) {
+            for (const QByteArray &piece : std::as_const(pieces)) {
+                if (!put(piece))
+                    return false;
+            }
+            return !givenUp;
+        },
+        [&] { seenByHook = readBytes(path); });
+    QCOMPARE(written.ok, !givenUp);
+    QVERIFY(written.failure.isEmpty());
+    QCOMPARE(seenByHook, givenUp ? QByteArray("<not run>") : QByteArray("old\r\n"));
+    QCOMPARE(readBytes(path), givenUp ? QByteArray("old\r\n") : pieces.join());
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{"day"});
 }
 
 void tst_store::webPageAddressIsReadAsWritten_data()
