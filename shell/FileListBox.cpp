@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
@@ -18,6 +19,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -187,6 +190,7 @@ FileListBox::FileListBox(QWidget *parent, const QString &name)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setModel(m_model);
     setItemDelegate(new NameDelegate(this));
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_rowSize = QSize(); });
     InputWatch::instance();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!FileName().isEmpty())
@@ -342,7 +346,38 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
 
 void FileListBox::paintEvent(QPaintEvent *event)
 {
-    QListView::paintEvent(event);
+    // As QListView paints its rows, over the rows in the area alone.
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        QPainter painter(viewport());
+        const QRect area = event->rect().translated(horizontalOffset(), verticalOffset());
+        const auto [first, last]
+            = area.right() >= 0 ? rowsMeeting(area.top(), area.bottom()) : std::pair(0, -1);
+        const QModelIndex current = currentIndex();
+        const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+        const QStyle::State state = option.state;
+        const int widest = std::max(viewport()->width(), m_contentsWidth);
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = m_model->index(row, 0);
+            option.rect = visualRect(index);
+            option.rect.setWidth(std::min(widest, option.rect.width()));
+            option.state = state;
+            if (selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (state & QStyle::State_Enabled) {
+                if (m_model->flags(index) & Qt::ItemIsEnabled) {
+                    option.palette.setCurrentColorGroup(QPalette::Normal);
+                } else {
+                    option.state &= ~QStyle::State_Enabled;
+                    option.palette.setCurrentColorGroup(QPalette::Disabled);
+                }
+            }
+            if (focus && index == current)
+                option.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
     // With no name current the keys are in the list as a whole.
     if (!showsKeyboardPlace() || currentIndex().isValid())
         return;
@@ -353,8 +388,11 @@ void FileListBox::paintEvent(QPaintEvent *event)
 
 void FileListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    // QListView would tell the screen reader a row from a layout this list never makes.
+    if (current.isValid() && hasFocus())
+        tellAccessibility(QAccessible::Focus, current);
     // Brings the name into view first.
-    QListView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     if (!m_movedByKey)
         return;
     if (const std::optional<QRect> shown = clippedName(current)) {
@@ -404,7 +442,298 @@ QModelIndex FileListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers m
             break;
         }
     }
-    return QListView::moveCursor(action, modifiers);
+    Q_UNUSED(modifiers)
+    const int rows = m_model->rowCount();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return m_model->index(0, 0);
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        return current.row() > 0 ? m_model->index(current.row() - 1, 0) : current;
+    case MoveDown:
+    case MoveNext:
+        return current.row() + 1 < rows ? m_model->index(current.row() + 1, 0) : current;
+    case MoveHome:
+        return m_model->index(0, 0);
+    case MoveEnd:
+        return m_model->index(rows - 1, 0);
+    case MoveLeft:
+    case MoveRight:
+        return current;
+    case MovePageUp:
+    case MovePageDown:
+        break;
+    }
+    executeDelayedItemsLayout();
+    // A page goes as QListView's does: a strip of one row's height moved a view's height less a
+    // row, then on a row at a time until it meets a name other than the current one.
+    const QRect initial = rowRect(current.row());
+    if (initial.isEmpty())
+        return m_model->index(0, 0);
+    const int contentsHeight = rows * initial.height();
+    const auto nearest = [&](const QRect &strip) {
+        QModelIndex closest;
+        int shortest = INT_MAX;
+        const auto [first, last] = rowsMeeting(strip.top(), strip.bottom());
+        for (int row = first; row <= last; ++row) {
+            if (row == current.row())
+                continue;
+            const int distance = std::abs(rowRect(row).center().y() - initial.center().y());
+            if (distance < shortest) {
+                shortest = distance;
+                closest = m_model->index(row, 0);
+            }
+        }
+        return closest;
+    };
+    QRect strip = initial;
+    QModelIndex found;
+    if (action == MovePageUp) {
+        strip.moveTop(strip.top() - viewport()->height() + 2 * strip.height());
+        if (strip.top() < strip.height())
+            strip.moveTop(strip.height());
+        while (!found.isValid()) {
+            strip.translate(0, -strip.height());
+            if (strip.bottom() <= 0)
+                return current;
+            if (strip.top() < 0)
+                strip.setTop(0);
+            found = nearest(strip);
+        }
+    } else {
+        strip.moveTop(strip.top() + viewport()->height() - 2 * strip.height());
+        if (strip.bottom() > contentsHeight - strip.height())
+            strip.moveBottom(contentsHeight - strip.height());
+        while (!found.isValid()) {
+            strip.translate(0, strip.height());
+            if (strip.top() >= contentsHeight)
+                return current;
+            if (strip.bottom() > contentsHeight)
+                strip.setBottom(contentsHeight);
+            found = nearest(strip);
+        }
+    }
+    return found;
+}
+
+void FileListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // As QListView tells them, by the first row of each change.
+    const QModelIndex added = selected.indexes().value(0);
+    if (added.isValid())
+        tellAccessibility(QAccessible::SelectionAdd, added);
+    const QModelIndex removed = deselected.indexes().value(0);
+    if (removed.isValid())
+        tellAccessibility(QAccessible::SelectionRemove, removed);
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void FileListBox::tellAccessibility(QAccessible::Event type, const QModelIndex &index)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, type);
+    event.setChild(index.row());
+    QAccessible::updateAccessibility(&event);
+}
+
+QSize FileListBox::rowSize() const
+{
+    if (!m_rowSize.isValid()) {
+        const QModelIndex sample = m_model->index(m_model->rowCount() - 1, 0);
+        if (!sample.isValid())
+            return QSize();
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        m_rowSize = itemDelegateForIndex(sample)->sizeHint(option, sample);
+    }
+    return m_rowSize;
+}
+
+QRect FileListBox::rowRect(int row) const
+{
+    const QSize size = rowSize();
+    if (row < 0 || row >= m_model->rowCount() || !size.isValid())
+        return QRect();
+    // As wide as the view, or as the last name where that is wider.
+    const int width = std::max({size.width(), viewport()->width(), m_contentsWidth});
+    return QRect(0, row * size.height(), width, size.height());
+}
+
+std::pair<int, int> FileListBox::rowsMeeting(int top, int bottom) const
+{
+    const int rows = m_model->rowCount();
+    const int height = rowHeight();
+    if (rows == 0 || height <= 0 || top > rows * height)
+        return {0, -1};
+    const int first = std::clamp(top / height, 0, rows - 1);
+    if (first * height > bottom)
+        return {0, -1};
+    const int last = std::min(rows - 1, bottom / height);
+    return {first, std::max(first, last)};
+}
+
+QModelIndex FileListBox::rowAt(const QPoint &contentsPoint) const
+{
+    if (contentsPoint.x() < 0)
+        return QModelIndex();
+    const auto [first, last] = rowsMeeting(contentsPoint.y(), contentsPoint.y());
+    return first <= last ? m_model->index(last, 0) : QModelIndex();
+}
+
+QItemSelection FileListBox::rowsWithin(const QRect &contentsRect) const
+{
+    QItemSelection rows;
+    if (contentsRect.right() < 0)
+        return rows;
+    const auto [first, last] = rowsMeeting(contentsRect.top(), contentsRect.bottom());
+    if (first <= last)
+        rows.select(m_model->index(first, 0), m_model->index(last, 0));
+    return rows;
+}
+
+void FileListBox::doItemsLayout()
+{
+    m_rowSize = QSize();
+    // QListView's own layout visits every row; this list's rows need none. The state keeps the
+    // scroll bar's showing from asking for another layout, as QListView's does.
+    const State before = state();
+    setState(ExpandingState);
+    QAbstractItemView::doItemsLayout();
+    setState(before);
+}
+
+void FileListBox::updateGeometries()
+{
+    const int rows = m_model->rowCount();
+    QScrollBar *bar = verticalScrollBar();
+    if (geometry().isEmpty() || rows <= 0) {
+        bar->setRange(0, 0);
+    } else {
+        // A row at a time, as QListView scrolls: a page is the whole rows the view holds, and
+        // one more than there are while they all fit.
+        const int height = rowHeight();
+        const int shown = viewport()->height();
+        const int page = rows * height > shown ? (height > 0 ? shown / height : 0) : rows + 1;
+        bar->setSingleStep(1);
+        bar->setPageStep(page);
+        bar->setRange(0, rows - page);
+    }
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+    // Shows or hides the scroll bar now rather than in a later round of the event loop, so that
+    // the rows take the width they are drawn at.
+    setViewportMargins(viewportMargins());
+    m_contentsWidth = viewport()->width();
+}
+
+int FileListBox::verticalOffset() const
+{
+    return m_model->rowCount() > 0 ? verticalScrollBar()->value() * rowHeight() : 0;
+}
+
+void FileListBox::scrollContentsBy(int dx, int dy)
+{
+    // QListView's stops the pending scroll to a clicked name; with no layout of its own it moves
+    // nothing.
+    QListView::scrollContentsBy(0, 0);
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const int now = std::clamp(verticalScrollBar()->value(), 0, rows);
+    const int before = std::clamp(now + dy, 0, rows);
+    viewport()->scroll(isRightToLeft() ? -dx : dx, (before - now) * rowHeight());
+}
+
+QRect FileListBox::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != m_model || index.parent() != rootIndex()
+        || index.column() != 0)
+        return QRect();
+    const_cast<FileListBox *>(this)->executeDelayedItemsLayout();
+    return rowRect(index.row()).translated(-horizontalOffset(), -verticalOffset());
+}
+
+QModelIndex FileListBox::indexAt(const QPoint &point) const
+{
+    const_cast<FileListBox *>(this)->executeDelayedItemsLayout();
+    const QModelIndex index = rowAt(point + QPoint(horizontalOffset(), verticalOffset()));
+    return index.isValid() && visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+void FileListBox::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.parent() != rootIndex() || index.column() != 0)
+        return;
+    const QRect rect = visualRect(index);
+    const QRect area = viewport()->rect();
+    if (hint == EnsureVisible && area.contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    if (hint == EnsureVisible && rect.top() < area.top())
+        hint = PositionAtTop;
+    else if (hint == EnsureVisible && rect.bottom() > area.bottom())
+        hint = PositionAtBottom;
+    // The rows above that fit in the view with this one, as QListView counts them.
+    const int row = index.row();
+    const int height = rowHeight();
+    int top = row;
+    while (top > 0 && row * height - (top - 1) * height + rect.height() <= area.height())
+        --top;
+    const int fitting = row - top + 1;
+    int value = verticalScrollBar()->value();
+    switch (hint) {
+    case PositionAtTop:
+        value = row;
+        break;
+    case PositionAtBottom:
+        value = row - fitting + 1;
+        break;
+    case PositionAtCenter:
+        value = row - fitting / 2;
+        break;
+    case EnsureVisible:
+        break;
+    }
+    verticalScrollBar()->setValue(value);
+}
+
+void FileListBox::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    executeDelayedItemsLayout();
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    QItemSelection selection;
+    if (rect.width() == 1 && rect.height() == 1) {
+        const QModelIndex at = rowAt(rect.topLeft() + offset);
+        if (at.isValid() && (m_model->flags(at) & Qt::ItemIsEnabled))
+            selection.select(at, at);
+    } else if (state() == DragSelectingState) {
+        selection = rowsWithin(rect.translated(offset));
+    } else {
+        const QModelIndex from = rowAt(rect.topLeft() + offset);
+        const QModelIndex to = rowAt(rect.bottomRight() + offset);
+        if (from.isValid() && to.isValid())
+            selection.select(m_model->index(std::min(from.row(), to.row()), 0),
+                             m_model->index(std::max(from.row(), to.row()), 0));
+    }
+    selectionModel()->select(selection, command);
+}
+
+QRegion FileListBox::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    const QRect area = viewport()->rect();
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        const QRect rect(visualRect(m_model->index(range.top(), 0)).topLeft(),
+                         visualRect(m_model->index(range.bottom(), 0)).bottomRight());
+        if (area.intersects(rect))
+            region += rect;
+    }
+    return region;
 }
 
 QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex &index,

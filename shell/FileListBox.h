@@ -2,6 +2,7 @@
 
 #include "store/Listing.h"
 
+#include <QAccessible>
 #include <QFutureWatcher>
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -9,13 +10,16 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QStringListModel;
 
 namespace shell {
 
 // A list box bound to a folder: the names of its files, one selectable at a time. The view keeps
-// no item objects, so thousands of day files cost little beyond reading the folder.
+// no item objects and places its rows of one height by arithmetic, where QListView would visit
+// every row to lay it out, so thousands of day files cost little beyond reading the folder and
+// drawing the names in view.
 //
 // Binding starts reading the folder on a worker thread; once fill() was called, the names show
 // as soon as they are in. Until then the list is empty: a folder that never answers leaves it so,
@@ -33,6 +37,11 @@ class FileListBox : public QListView
 
 public:
     FileListBox(QWidget *parent, const QString &name);
+
+    void doItemsLayout() override;
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
     // Binds the list to the folder, with nothing selected; fails at once when the folder is not
     // there. A listing that fails later is told by listingFailed().
@@ -74,6 +83,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
+    void updateGeometries() override;
+    int verticalOffset() const override;
+    void scrollContentsBy(int dx, int dy) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -86,6 +102,17 @@ private:
     // The part of the name's row in view, when the name does not fit it.
     std::optional<QRect> clippedName(const QModelIndex &index) const;
     void announceCurrent();
+    void tellAccessibility(QAccessible::Event type, const QModelIndex &index);
+    // Every row has the size the view gives its last, as QListView's uniform sizes do.
+    QSize rowSize() const;
+    int rowHeight() const { return rowSize().height(); }
+    // A row's place in the list's contents, before scrolling.
+    QRect rowRect(int row) const;
+    // The rows the strip of the contents from top to bottom meets, as QListView finds them: past
+    // the last row's end the last row still counts.
+    std::pair<int, int> rowsMeeting(int top, int bottom) const;
+    QModelIndex rowAt(const QPoint &contentsPoint) const;
+    QItemSelection rowsWithin(const QRect &contentsRect) const;
 
     QStringListModel *m_model;
     QString m_path;
@@ -97,6 +124,9 @@ private:
     QPersistentModelIndex m_pressedSelected;
     bool m_secondPress = false;
     bool m_movedByKey = false;
+    mutable QSize m_rowSize;
+    // The view's width when the rows were last laid out, as QListView keeps its contents' width.
+    int m_contentsWidth = 0;
 };
 
 } // namespace shell
