@@ -8,6 +8,7 @@
 #include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
+#include "shell/StaticTextBox.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
@@ -99,9 +100,11 @@ readnote::readnote(Shell &shell)
     Picture1->installEventFilter(this);
     place(Picture1, 1950, 5270, 315, 480);
 
-    Text2 = new TextBox(this, QStringLiteral("Text2"), TextBox::NoScrollBar);
-    Text2->setFirstText(QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
-                                       "редактировать текст, введенный в верхнее поле!\r\n"));
+    // The hint takes no input: drawn as its text box would be, it costs the screen no text box.
+    Text2 = new StaticTextBox(this,
+                              QStringLiteral("Text2"),
+                              QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
+                                             "редактировать текст, введенный в верхнее поле!\r\n"));
     setBackColor(Text2, bgr(0x00C0FFFF));
     Text2->setEnabled(false);
     place(Text2, 2280, 5280, 4095, 525);

@@ -19,6 +19,7 @@ namespace shell {
 class FileListBox;
 class MenuLabels;
 class Notice;
+class StaticTextBox;
 class TextBox;
 } // namespace shell
 
@@ -71,7 +72,7 @@ private:
     shell::FileListBox *File1;
     shell::TextBox *Text1;
     shell::PushLabel *Picture1;
-    shell::TextBox *Text2;
+    shell::StaticTextBox *Text2;
     shell::MenuLabels *Label1;
     QTimer *Timer1;
     shell::ClickWatch m_iconClicks;

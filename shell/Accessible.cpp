@@ -1,6 +1,7 @@
 #include "Accessible.h"
 
 #include "Controls.h"
+#include "StaticTextBox.h"
 #include "TextBox.h"
 
 #include <QAccessible>
@@ -10,6 +11,9 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWidget>
+
+#include <functional>
+#include <utility>
 
 namespace shell {
 
@@ -46,14 +50,15 @@ public:
 class StaticTextBoxInterface : public QAccessibleWidget
 {
 public:
-    explicit StaticTextBoxInterface(TextBox *box)
+    StaticTextBoxInterface(QWidget *box, std::function<QString()> shown)
         : QAccessibleWidget(box, QAccessible::StaticText)
+        , m_shown(std::move(shown))
     {}
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const TextBox *>(widget())->toPlainText();
+            return m_shown();
         return QAccessibleWidget::text(t);
     }
 
@@ -64,6 +69,9 @@ public:
         state.focusable = false;
         return state;
     }
+
+private:
+    std::function<QString()> m_shown;
 };
 
 class NoticeInterface : public QAccessibleObject
@@ -97,8 +105,14 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     // A text box that takes no input (the reader's hint) is read, never typed into.
     if (className == QLatin1String("shell::TextBox")
-        && !static_cast<QWidget *>(object)->isEnabled())
-        return new StaticTextBoxInterface(static_cast<TextBox *>(object));
+        && !static_cast<QWidget *>(object)->isEnabled()) {
+        auto *box = static_cast<TextBox *>(object);
+        return new StaticTextBoxInterface(box, [box] { return box->toPlainText(); });
+    }
+    if (className == QLatin1String("shell::StaticTextBox")) {
+        auto *box = static_cast<StaticTextBox *>(object);
+        return new StaticTextBoxInterface(box, [box] { return box->text(); });
+    }
     if (className == QLatin1String("shell::Notice"))
         return new NoticeInterface(static_cast<Notice *>(object));
     return nullptr;

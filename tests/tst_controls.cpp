@@ -4,6 +4,8 @@
 #include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Screen.h"
+#include "shell/StaticTextBox.h"
+#include "shell/TextBox.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +37,8 @@ private slots:
     void eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction();
     void fileNamesLookAsDrawTextDrawsThem_data();
     void fileNamesLookAsDrawTextDrawsThem();
+    void staticTextBoxLooksAsADisabledTextBox_data();
+    void staticTextBoxLooksAsADisabledTextBox();
 };
 
 void tst_controls::cleanup()
@@ -194,9 +199,6 @@ void tst_controls::eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction()
     QCOMPARE(program.loaded(), QStringList{QStringLiteral("Form1")});
 }
 
-QTEST_MAIN(tst_controls)
-#include "tst_controls.moc"
-
 void tst_controls::fileNamesLookAsDrawTextDrawsThem_data()
 {
     QTest::addColumn<QString>("name");
@@ -250,3 +252,93 @@ void tst_controls::fileNamesLookAsDrawTextDrawsThem()
         QCOMPARE(image, expected);
     }
 }
+
+void tst_controls::staticTextBoxLooksAsADisabledTextBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<qreal>("ratio");
+
+    const QString hint = QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
+                                        "редактировать текст, введенный в верхнее поле!\r\n");
+    const QSize hintSize = twipsRect(0, 0, 4095, 525).size();
+    for (const qreal ratio : {1.0, 2.0}) {
+        const auto row = [ratio](const char *what, const QString &text, QSize size, bool dark) {
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1 at %2x").arg(QLatin1String(what)).arg(ratio)))
+                << text << size << dark << ratio;
+        };
+        row("the reader's hint", hint, hintSize, false);
+        row("the hint under a dark palette", hint, hintSize, true);
+        row("lines wrapped at words and within one",
+            QStringLiteral("слово ").repeated(12)
+                + QStringLiteral("Оченьдлинноесловобезпробеловкотороенеумещается"),
+            QSize(120, 90),
+            false);
+        row("lines taller than the box",
+            QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf"),
+            QSize(80, 40),
+            false);
+        row("tabs, trailing spaces and other scripts",
+            QStringLiteral("\tшалом שלום   \r\n\r\n   x\t\ty"),
+            QSize(200, 60),
+            false);
+        row("nothing", QString(), hintSize, false);
+    }
+}
+
+// The reader's hint is drawn without a text box: the pixels must stay those of the disabled text
+// box it stands for, whatever wraps, overflows or stands in its lines.
+void tst_controls::staticTextBoxLooksAsADisabledTextBox()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    QFETCH(qreal, ratio);
+
+    QWidget window;
+    window.setFont(msSansSerif());
+    if (dark) {
+        QPalette palette = window.palette();
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Window, QColor(0x30, 0x30, 0x30));
+            palette.setColor(group, QPalette::Base, QColor(0x20, 0x20, 0x20));
+            palette.setColor(group, QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+            palette.setColor(group, QPalette::Light, QColor(0x50, 0x50, 0x50));
+            palette.setColor(group, QPalette::Dark, QColor(0x10, 0x10, 0x10));
+        }
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x90, 0x90, 0x90));
+        window.setPalette(palette);
+    }
+    window.resize(size.width() * 2 + 30, size.height() + 20);
+    auto *box = new TextBox(&window, QStringLiteral("Text2"), TextBox::NoScrollBar);
+    box->setFirstText(text);
+    auto *drawn = new StaticTextBox(&window, QStringLiteral("Text2"), text);
+    for (QWidget *each : {static_cast<QWidget *>(box), static_cast<QWidget *>(drawn)}) {
+        if (!dark)
+            setBackColor(each, bgr(0x00C0FFFF));
+        each->setEnabled(false);
+    }
+    box->setGeometry(QRect(QPoint(10, 10), size));
+    drawn->setGeometry(QRect(QPoint(size.width() + 20, 10), size));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto picture = [ratio](QWidget *widget) {
+        QPixmap pixmap(widget->size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::magenta);
+        widget->render(&pixmap);
+        return pixmap.toImage();
+    };
+    QCOMPARE(picture(drawn), picture(box));
+    // Laid out again at another width, as the box would be.
+    box->resize(size.width() - 17, size.height());
+    drawn->resize(size.width() - 17, size.height());
+    QCOMPARE(picture(drawn), picture(box));
+}
+
+QTEST_MAIN(tst_controls)
+#include "tst_controls.moc"

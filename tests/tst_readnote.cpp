@@ -2,6 +2,7 @@
 
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
+#include "shell/StaticTextBox.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
@@ -195,10 +196,10 @@ void tst_readnote::boxesHoldTheirTextsOnceShown()
     const QString viewerShown
         = QString(instruction).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     auto *viewer = control<TextBox>(reader, QStringLiteral("Text1"));
-    auto *hintBox = control<TextBox>(reader, QStringLiteral("Text2"));
+    auto *hintBox = control<StaticTextBox>(reader, QStringLiteral("Text2"));
     QVERIFY(viewer && hintBox);
     QCOMPARE(viewer->toPlainText(), viewerShown);
-    QCOMPARE(hintBox->toPlainText(), hint);
+    QCOMPARE(hintBox->text(), hint);
     // The viewer is read as a text, the hint, which takes no input, as a static text of that name.
     QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(viewer);
     QVERIFY(heard && heard->textInterface());
@@ -699,7 +700,7 @@ void tst_readnote::hintHidesOnceUntilTheReaderOpensAnew()
     ProgramFixture program;
     QWidget *reader = program.Show(QStringLiteral("readnote"));
     QVERIFY(QTest::qWaitForWindowExposed(reader));
-    auto *hint = control<QPlainTextEdit>(reader, QStringLiteral("Text2"));
+    auto *hint = control<QWidget>(reader, QStringLiteral("Text2"));
     auto *timer = reader->findChild<QTimer *>(QStringLiteral("Timer1"));
     QVERIFY(hint && timer);
     QVERIFY(hint->isVisible());
@@ -721,7 +722,7 @@ void tst_readnote::hintHidesOnceUntilTheReaderOpensAnew()
     program.Show(QStringLiteral("Form1"));
     program.shell.Close(QStringLiteral("readnote"));
     reader = program.Show(QStringLiteral("readnote"));
-    QVERIFY(control<QPlainTextEdit>(reader, QStringLiteral("Text2"))->isVisible());
+    QVERIFY(control<QWidget>(reader, QStringLiteral("Text2"))->isVisible());
 }
 
 void tst_readnote::editIconWithoutSelectionOnlyExplains()
