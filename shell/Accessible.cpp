@@ -74,6 +74,51 @@ private:
     std::function<QString()> m_shown;
 };
 
+// Brought in from the accessibility's own calls, the box is shown once they are over.
+void handOverSoon(StaticTextBox *standIn)
+{
+    QMetaObject::invokeMethod(
+        standIn, [standIn] { standIn->handOver(); }, Qt::QueuedConnection);
+}
+
+// Qt makes an interface for every control it shows, listened to or not: the picture of a box is
+// brought in only once a screen reader asks it something, and meanwhile answers as the box.
+class StandInInterface : public QAccessibleWidget
+{
+public:
+    explicit StandInInterface(StaticTextBox *standIn)
+        : QAccessibleWidget(standIn, QAccessible::EditableText)
+    {}
+
+    QAccessible::Role role() const override
+    {
+        asked();
+        return QAccessible::EditableText;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        asked();
+        if (t == QAccessible::Value)
+            return static_cast<const StaticTextBox *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        asked();
+        return QAccessibleWidget::state();
+    }
+
+private:
+    void asked() const
+    {
+        auto *standIn = static_cast<StaticTextBox *>(widget());
+        if (standIn->standsIn())
+            handOverSoon(standIn);
+    }
+};
+
 class NoticeInterface : public QAccessibleObject
 {
 public:
@@ -109,8 +154,19 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
         auto *box = static_cast<TextBox *>(object);
         return new StaticTextBoxInterface(box, [box] { return box->toPlainText(); });
     }
+    if (className == QLatin1String("shell::TextBox")) {
+        // A box a picture stands in for is brought in once a screen reader asks for it; meanwhile
+        // its document holds what the picture shows.
+        auto *box = static_cast<TextBox *>(object);
+        if (StaticTextBox *standIn = StaticTextBox::standInFor(box)) {
+            box->takeInFirstText();
+            handOverSoon(standIn);
+        }
+    }
     if (className == QLatin1String("shell::StaticTextBox")) {
         auto *box = static_cast<StaticTextBox *>(object);
+        if (box->standsIn())
+            return new StandInInterface(box);
         return new StaticTextBoxInterface(box, [box] { return box->text(); });
     }
     if (className == QLatin1String("shell::Notice"))
