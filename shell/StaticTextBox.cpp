@@ -176,7 +176,7 @@ void StaticTextBox::passOn(QEvent *event)
 
 void StaticTextBox::resizeEvent(QResizeEvent *event)
 {
-    m_lines.clear();
+    m_lines.reset();
     QFrame::resizeEvent(event);
 }
 
@@ -184,7 +184,7 @@ void StaticTextBox::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange
         || event->type() == QEvent::StyleChange)
-        m_lines.clear();
+        m_lines.reset();
     QFrame::changeEvent(event);
 }
 
@@ -215,32 +215,76 @@ QRect StaticTextBox::viewportRect() const
     return inside;
 }
 
+// The lines of a text laid out at a width, kept for the application's length as the pictures are:
+// every reader opens with the same ones.
+class LaidOutTexts : public QObject
+{
+public:
+    static LaidOutTexts *instance()
+    {
+        static QPointer<LaidOutTexts> texts;
+        if (!texts)
+            texts = new LaidOutTexts(qApp);
+        return texts;
+    }
+
+    std::shared_ptr<const LaidOutText> laidOut(const QString &blocks,
+                                               const QFont &font,
+                                               const QPaintDevice *device,
+                                               qreal width,
+                                               Qt::Alignment alignment)
+    {
+        const QString key = QStringLiteral("%1 %2 %3 %4 %5 ")
+                                .arg(font.key())
+                                .arg(device->logicalDpiX())
+                                .arg(device->logicalDpiY())
+                                .arg(width)
+                                .arg(int(alignment))
+                            + blocks;
+        for (const auto &[kept, text] : std::as_const(m_kept)) {
+            if (kept == key)
+                return text;
+        }
+        auto text = std::make_shared<LaidOutText>();
+        QTextOption option(alignment);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        for (const QStringView block : QStringView(blocks).split(u'\n')) {
+            auto layout = std::make_unique<QTextLayout>(block.toString(), font, device);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            qreal lineTop = 0;
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid();
+                 line = layout->createLine()) {
+                line.setLeadingIncluded(true);
+                line.setLineWidth(width);
+                line.setPosition(QPointF(documentMargin, lineTop));
+                lineTop += line.height();
+                if (line.leading() < 0)
+                    lineTop += std::ceil(line.leading());
+            }
+            layout->endLayout();
+            text->height += layout->boundingRect().bottom();
+            text->lines.push_back(std::move(layout));
+        }
+        if (m_kept.size() == keptTexts)
+            m_kept.removeFirst();
+        m_kept.append({key, text});
+        return text;
+    }
+
+private:
+    using QObject::QObject;
+    static constexpr int keptTexts = 8;
+    QList<std::pair<QString, std::shared_ptr<const LaidOutText>>> m_kept;
+};
+
 void StaticTextBox::layOut()
 {
-    const qreal width = viewportRect().width() - 2 * documentMargin;
-    QTextOption option(m_alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    qreal height = 0;
-    for (const QStringView text : QStringView(m_blocks).split(u'\n')) {
-        auto layout = std::make_unique<QTextLayout>(text.toString(), font(), this);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        qreal lineTop = 0;
-        layout->beginLayout();
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLeadingIncluded(true);
-            line.setLineWidth(width);
-            line.setPosition(QPointF(documentMargin, lineTop));
-            lineTop += line.height();
-            if (line.leading() < 0)
-                lineTop += std::ceil(line.leading());
-        }
-        layout->endLayout();
-        height += layout->boundingRect().bottom();
-        m_lines.push_back(std::move(layout));
-    }
+    m_lines = LaidOutTexts::instance()->laidOut(
+        m_blocks, font(), this, viewportRect().width() - 2 * documentMargin, m_alignment);
     // Text that would move the box's scroll bar is the box's to show.
-    if (m_standing && height + 2 * documentMargin > viewportRect().height())
+    if (m_standing && m_lines->height + 2 * documentMargin > viewportRect().height())
         QMetaObject::invokeMethod(
             this, [this] { handOver(); }, Qt::QueuedConnection);
 }
@@ -351,7 +395,7 @@ private:
 void StaticTextBox::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
-    if (m_lines.empty())
+    if (!m_lines)
         layOut();
     QPainter painter(this);
     const QRect shown = event->rect();
@@ -399,7 +443,7 @@ void StaticTextBox::paintEvent(QPaintEvent *event)
         onto.setClipRect(lines, Qt::IntersectClip);
         onto.setPen(text);
         QPointF at(0, documentMargin);
-        for (const auto &line : m_lines) {
+        for (const auto &line : m_lines->lines) {
             if (at.y() > inside.height())
                 break;
             line->draw(&onto, at);

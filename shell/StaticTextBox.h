@@ -12,6 +12,13 @@ namespace shell {
 
 class TextBox;
 
+// A text's blocks laid out as a text box lays them out, one layout a block.
+struct LaidOutText
+{
+    std::vector<std::unique_ptr<QTextLayout>> lines;
+    qreal height = 0;
+};
+
 // A text box's text drawn as the text box draws it: its frame, its background, its lines laid out
 // at its width and its scroll bar. Without the document, the viewport and the scroll bars a text
 // box makes, it costs a screen only the drawing of its lines.
@@ -55,8 +62,8 @@ private:
     bool m_scrollBar = false;
     QPointer<TextBox> m_box;
     bool m_standing = false;
-    // One layout a line, as the text box lays out each of its blocks; made when first drawn.
-    std::vector<std::unique_ptr<QTextLayout>> m_lines;
+    // Laid out when first drawn, or found laid out by a stand-in before.
+    std::shared_ptr<const LaidOutText> m_lines;
 };
 
 } // namespace shell

@@ -366,6 +366,12 @@ void tst_controls::standInLooksAsTheBoxItStandsFor_data()
     row("the viewer in a window in the background", instruction, true, true, false);
     row("lines wrapped, centred", QStringLiteral("слово ").repeated(40), true, true, true);
     row("left, without a scroll bar", instruction, false, false, true);
+    // The box would move its scroll bar for this one: the box itself shows it.
+    row("more lines than the box shows",
+        QStringLiteral("строка\r\n").repeated(40),
+        true,
+        true,
+        true);
 }
 
 // The reader's viewer is drawn by a stand-in until it is used: its pixels must be those of the
@@ -406,6 +412,12 @@ void tst_controls::standInLooksAsTheBoxItStandsFor()
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    if (text.count(u'\n') > 20) {
+        QTRY_VERIFY(!standIn->standsIn());
+        QVERIFY(!standIn->isVisible());
+        QVERIFY(window.findChildren<TextBox *>().last()->isVisible());
+        return;
     }
     QVERIFY(standIn->isVisible() && standIn->standsIn());
 
