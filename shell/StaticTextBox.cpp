@@ -427,8 +427,10 @@ void StaticTextBox::paintEvent(QPaintEvent *event)
     const QRect inside = viewportRect();
     const QBrush base = palette().brush(QPalette::Base);
     const QColor text = palette().text().color();
-    const QString key = QStringLiteral("text %1 %2 %3 %4 %5 ")
+    // The font's size in pixels goes with the screen's dots per inch, which the key holds too.
+    const QString key = QStringLiteral("text %1 %2 %3 %4 %5 %6 ")
                             .arg(font().key())
+                            .arg(logicalDpiY())
                             .arg(base.color().rgba())
                             .arg(text.rgba())
                             .arg(int(m_alignment))
