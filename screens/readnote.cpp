@@ -8,6 +8,7 @@
 #include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Shell.h"
+#include "shell/StaticTextBox.h"
 #include "shell/TextBox.h"
 #include "store/Diary.h"
 #include "store/DiaryFolders.h"
@@ -15,6 +16,7 @@
 #include "store/Worker.h"
 #include "wording/Messages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -99,9 +101,11 @@ readnote::readnote(Shell &shell)
     Picture1->installEventFilter(this);
     place(Picture1, 1950, 5270, 315, 480);
 
-    Text2 = new TextBox(this, QStringLiteral("Text2"), TextBox::NoScrollBar);
-    Text2->setFirstText(QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
-                                       "редактировать текст, введенный в верхнее поле!\r\n"));
+    // The hint takes no input: drawn as its text box would be, it costs the screen no text box.
+    Text2 = new StaticTextBox(this,
+                              QStringLiteral("Text2"),
+                              QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
+                                             "редактировать текст, введенный в верхнее поле!\r\n"));
     setBackColor(Text2, bgr(0x00C0FFFF));
     Text2->setEnabled(false);
     place(Text2, 2280, 5280, 4095, 525);
@@ -145,6 +149,21 @@ void readnote::setUpAccess()
     connect(Picture1, &PushLabel::pressed, this, [this] { act([this] { Picture1_Click(); }); });
     Label1->setTabOrderAfter({File1, Text1, Picture1});
     setStartFocus(File1);
+    // Until a day is chosen or the viewer is used, a picture of it stands in its place: the text
+    // box costs the screen nothing to lay out or draw meanwhile. A screen reader that already
+    // listens meets the box itself.
+    if (!QAccessible::isActive())
+        m_viewerStandIn = new StaticTextBox(Text1);
+}
+
+void readnote::bringInViewer(bool withFirstText)
+{
+    if (!m_viewerStandIn || !m_viewerStandIn->standsIn())
+        return;
+    // The day's text is laid out once, at the shown box's size, and the first one not at all.
+    if (!withFirstText)
+        Text1->dropFirstText();
+    m_viewerStandIn->handOver();
 }
 
 void readnote::Form_Load()
@@ -231,6 +250,7 @@ void readnote::chosenRead(quint64 choice, const store::LoadResult &loaded)
             shell().Fail(wording::readFailureText(loaded.failure));
         return;
     }
+    bringInViewer(false);
     Text1->setText(loaded.text);
     m_shownChoice = choice;
     m_finder->shownIn();
@@ -350,6 +370,7 @@ bool readnote::selectMatch(Toward toward, qsizetype from)
                                                  : store::findLast(text, what, from);
     if (at < 0)
         return false;
+    bringInViewer(true);
     Text1->selectInText(at, what.size());
     // Clear of the edit icon and the hint over the viewer's lower part.
     Text1->centerCursor();

@@ -19,6 +19,7 @@ namespace shell {
 class FileListBox;
 class MenuLabels;
 class Notice;
+class StaticTextBox;
 class TextBox;
 } // namespace shell
 
@@ -54,6 +55,8 @@ private:
     void Label1_Click(int index);
     // The keyboard's way through the screen and the names a screen reader gives its controls.
     void setUpAccess();
+    // The viewer itself in place of its picture.
+    void bringInViewer(bool withFirstText);
 
     // Finding a text: Ctrl+F asks for it, F3 finds the next match toward older days, Shift+F3
     // toward newer ones.
@@ -71,7 +74,8 @@ private:
     shell::FileListBox *File1;
     shell::TextBox *Text1;
     shell::PushLabel *Picture1;
-    shell::TextBox *Text2;
+    shell::StaticTextBox *Text2;
+    shell::StaticTextBox *m_viewerStandIn = nullptr;
     shell::MenuLabels *Label1;
     QTimer *Timer1;
     shell::ClickWatch m_iconClicks;

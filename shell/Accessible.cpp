@@ -1,6 +1,7 @@
 #include "Accessible.h"
 
 #include "Controls.h"
+#include "StaticTextBox.h"
 #include "TextBox.h"
 
 #include <QAccessible>
@@ -10,6 +11,9 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWidget>
+
+#include <functional>
+#include <utility>
 
 namespace shell {
 
@@ -46,14 +50,15 @@ public:
 class StaticTextBoxInterface : public QAccessibleWidget
 {
 public:
-    explicit StaticTextBoxInterface(TextBox *box)
+    StaticTextBoxInterface(QWidget *box, std::function<QString()> shown)
         : QAccessibleWidget(box, QAccessible::StaticText)
+        , m_shown(std::move(shown))
     {}
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const TextBox *>(widget())->toPlainText();
+            return m_shown();
         return QAccessibleWidget::text(t);
     }
 
@@ -63,6 +68,54 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.focusable = false;
         return state;
+    }
+
+private:
+    std::function<QString()> m_shown;
+};
+
+// Brought in from the accessibility's own calls, the box is shown once they are over.
+void handOverSoon(StaticTextBox *standIn)
+{
+    QMetaObject::invokeMethod(
+        standIn, [standIn] { standIn->handOver(); }, Qt::QueuedConnection);
+}
+
+// Qt makes an interface for every control it shows, listened to or not: the picture of a box is
+// brought in only once a screen reader asks it something, and meanwhile answers as the box.
+class StandInInterface : public QAccessibleWidget
+{
+public:
+    explicit StandInInterface(StaticTextBox *standIn)
+        : QAccessibleWidget(standIn, QAccessible::EditableText)
+    {}
+
+    QAccessible::Role role() const override
+    {
+        asked();
+        return QAccessible::EditableText;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        asked();
+        if (t == QAccessible::Value)
+            return static_cast<const StaticTextBox *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        asked();
+        return QAccessibleWidget::state();
+    }
+
+private:
+    void asked() const
+    {
+        auto *standIn = static_cast<StaticTextBox *>(widget());
+        if (standIn->standsIn())
+            handOverSoon(standIn);
     }
 };
 
@@ -97,8 +150,25 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     // A text box that takes no input (the reader's hint) is read, never typed into.
     if (className == QLatin1String("shell::TextBox")
-        && !static_cast<QWidget *>(object)->isEnabled())
-        return new StaticTextBoxInterface(static_cast<TextBox *>(object));
+        && !static_cast<QWidget *>(object)->isEnabled()) {
+        auto *box = static_cast<TextBox *>(object);
+        return new StaticTextBoxInterface(box, [box] { return box->toPlainText(); });
+    }
+    if (className == QLatin1String("shell::TextBox")) {
+        // A box a picture stands in for is brought in once a screen reader asks for it; meanwhile
+        // its document holds what the picture shows.
+        auto *box = static_cast<TextBox *>(object);
+        if (StaticTextBox *standIn = StaticTextBox::standInFor(box)) {
+            box->takeInFirstText();
+            handOverSoon(standIn);
+        }
+    }
+    if (className == QLatin1String("shell::StaticTextBox")) {
+        auto *box = static_cast<StaticTextBox *>(object);
+        if (box->standsIn())
+            return new StandInInterface(box);
+        return new StaticTextBoxInterface(box, [box] { return box->text(); });
+    }
     if (className == QLatin1String("shell::Notice"))
         return new NoticeInterface(static_cast<Notice *>(object));
     return nullptr;

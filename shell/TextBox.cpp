@@ -252,11 +252,16 @@ void TextBox::setFirstText(const QString &crLfText)
     m_firstText = crLfText;
 }
 
+void TextBox::takeInFirstText()
+{
+    if (m_firstText)
+        setText(QString(*m_firstText));
+}
+
 void TextBox::showEvent(QShowEvent *event)
 {
     // Shown, the box has its size.
-    if (m_firstText)
-        setText(QString(*m_firstText));
+    takeInFirstText();
     QPlainTextEdit::showEvent(event);
 }
 
@@ -393,8 +398,7 @@ qsizetype TextBox::selectionEndInText() const
 
 void TextBox::selectInText(qsizetype start, qsizetype length)
 {
-    if (m_firstText)
-        setText(QString(*m_firstText));
+    takeInFirstText();
     QTextCursor cursor(document());
     cursor.setPosition(inDocument(start));
     cursor.setPosition(inDocument(start + length), QTextCursor::KeepAnchor);

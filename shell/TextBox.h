@@ -26,6 +26,11 @@ public:
     // out once at the box's own size rather than at a guessed one and then again; until then the
     // document is empty and Text() gives it.
     void setFirstText(const QString &crLfText);
+    // Puts the first text into the document now, before the box is shown: for whoever reads the
+    // document of a box not yet shown.
+    void takeInFirstText();
+    // Forgets the first text before the box is shown, for a text that is to take its place.
+    void dropFirstText() { m_firstText.reset(); }
     void setCentred(bool centred);
     // Locked: the text can be selected and scrolled, not changed.
     void setLocked(bool locked);

@@ -4,14 +4,19 @@
 #include "shell/FileListBox.h"
 #include "shell/MenuLabels.h"
 #include "shell/Screen.h"
+#include "shell/StaticTextBox.h"
+#include "shell/TextBox.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +39,10 @@ private slots:
     void eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction();
     void fileNamesLookAsDrawTextDrawsThem_data();
     void fileNamesLookAsDrawTextDrawsThem();
+    void staticTextBoxLooksAsADisabledTextBox_data();
+    void staticTextBoxLooksAsADisabledTextBox();
+    void standInLooksAsTheBoxItStandsFor_data();
+    void standInLooksAsTheBoxItStandsFor();
 };
 
 void tst_controls::cleanup()
@@ -194,9 +203,6 @@ void tst_controls::eachPressOfAnItemIsClickedOnceAndNoneDuringAnAction()
     QCOMPARE(program.loaded(), QStringList{QStringLiteral("Form1")});
 }
 
-QTEST_MAIN(tst_controls)
-#include "tst_controls.moc"
-
 void tst_controls::fileNamesLookAsDrawTextDrawsThem_data()
 {
     QTest::addColumn<QString>("name");
@@ -250,3 +256,175 @@ void tst_controls::fileNamesLookAsDrawTextDrawsThem()
         QCOMPARE(image, expected);
     }
 }
+
+// A control as its window shows it: drawn anew into the window's own pixels, and read back.
+static QImage inWindow(QWidget *control)
+{
+    control->repaint();
+    QPaintDevice *pixels = control->window()->backingStore()->paintDevice();
+    if (pixels->devType() != QInternal::Image)
+        return {};
+    const auto *image = static_cast<const QImage *>(pixels);
+    const qreal ratio = image->devicePixelRatio();
+    const QRect at(control->mapTo(control->window(), QPoint()), control->size());
+    return image->copy(QRect(at.topLeft() * ratio, at.size() * ratio));
+}
+
+void tst_controls::staticTextBoxLooksAsADisabledTextBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+
+    const QString hint = QStringLiteral("<<= • Hint! Если нажать по значку, то можно \r\n"
+                                        "редактировать текст, введенный в верхнее поле!\r\n");
+    const QSize hintSize = twipsRect(0, 0, 4095, 525).size();
+    const auto row = [](const char *what, const QString &text, QSize size, bool dark) {
+        QTest::newRow(what) << text << size << dark;
+    };
+    row("the reader's hint", hint, hintSize, false);
+    row("the hint under a dark palette", hint, hintSize, true);
+    row("lines wrapped at words and within one",
+        QStringLiteral("слово ").repeated(12)
+            + QStringLiteral("Оченьдлинноесловобезпробеловкотороенеумещается"),
+        QSize(120, 90),
+        false);
+    row("lines taller than the box",
+        QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf"),
+        QSize(80, 40),
+        false);
+    row("tabs, trailing spaces and other scripts",
+        QStringLiteral("\tшалом שלום   \r\n\r\n   x\t\ty"),
+        QSize(200, 60),
+        false);
+    row("nothing", QString(), hintSize, false);
+}
+
+// The reader's hint is drawn without a text box: the pixels must stay those of the disabled text
+// box it stands for, whatever wraps, overflows or stands in its lines.
+void tst_controls::staticTextBoxLooksAsADisabledTextBox()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+
+    QWidget window;
+    window.setFont(msSansSerif());
+    if (dark) {
+        QPalette palette = window.palette();
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(group, QPalette::Window, QColor(0x30, 0x30, 0x30));
+            palette.setColor(group, QPalette::Base, QColor(0x20, 0x20, 0x20));
+            palette.setColor(group, QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+            palette.setColor(group, QPalette::Light, QColor(0x50, 0x50, 0x50));
+            palette.setColor(group, QPalette::Dark, QColor(0x10, 0x10, 0x10));
+        }
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x90, 0x90, 0x90));
+        window.setPalette(palette);
+    }
+    window.resize(size.width() * 2 + 30, size.height() + 20);
+    auto *box = new TextBox(&window, QStringLiteral("Text2"), TextBox::NoScrollBar);
+    box->setFirstText(text);
+    auto *drawn = new StaticTextBox(&window, QStringLiteral("Text2"), text);
+    for (QWidget *each : {static_cast<QWidget *>(box), static_cast<QWidget *>(drawn)}) {
+        if (!dark)
+            setBackColor(each, bgr(0x00C0FFFF));
+        each->setEnabled(false);
+    }
+    box->setGeometry(QRect(QPoint(10, 10), size));
+    // Both on even pixels, which fall on whole device pixels at a scale of one and a half too.
+    drawn->setGeometry(QRect(QPoint((size.width() + 21) / 2 * 2, 10), size));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Twice: the second time from the pictures kept.
+    QCOMPARE(inWindow(drawn), inWindow(box));
+    QCOMPARE(inWindow(drawn), inWindow(box));
+    // Laid out again at another width, as the box would be.
+    box->resize(size.width() - 17, size.height());
+    drawn->resize(size.width() - 17, size.height());
+    QCOMPARE(inWindow(drawn), inWindow(box));
+}
+
+void tst_controls::standInLooksAsTheBoxItStandsFor_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<bool>("scrollBar");
+    QTest::addColumn<bool>("windowActive");
+
+    const QString instruction
+        = QStringLiteral("Выберите из списка слева дату и в это текстовое поле \r\n"
+                         "выведется полное сведение о ведении ежедневника \r\n"
+                         "в этот день.\r\n");
+    const auto row
+        = [](const char *what, const QString &text, bool centred, bool scrollBar, bool active) {
+              QTest::newRow(what) << text << centred << scrollBar << active;
+          };
+    row("the reader's viewer as it opens", instruction, true, true, true);
+    row("the viewer in a window in the background", instruction, true, true, false);
+    row("lines wrapped, centred", QStringLiteral("слово ").repeated(40), true, true, true);
+    row("left, without a scroll bar", instruction, false, false, true);
+    // The box would move its scroll bar for this one: the box itself shows it.
+    row("more lines than the box shows",
+        QStringLiteral("строка\r\n").repeated(40),
+        true,
+        true,
+        true);
+}
+
+// The reader's viewer is drawn by a stand-in until it is used: its pixels must be those of the
+// box, shown, in its place.
+void tst_controls::standInLooksAsTheBoxItStandsFor()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, centred);
+    QFETCH(bool, scrollBar);
+    QFETCH(bool, windowActive);
+
+    QWidget window;
+    window.setFont(msSansSerif());
+    window.resize(660, 400);
+    const auto make = [&](int left) {
+        auto *box = new TextBox(&window,
+                                QStringLiteral("Text1"),
+                                scrollBar ? TextBox::VerticalScrollBar : TextBox::NoScrollBar);
+        box->setCentred(centred);
+        box->setLocked(true);
+        box->setFirstText(text);
+        box->setGeometry(twipsRect(left, 240, 4575, 5535));
+        return box;
+    };
+    TextBox *box = make(0);
+    auto *standIn = new StaticTextBox(make(4800));
+    QWidget other;
+    // The pointer away from the box: under it, the box itself is brought in.
+    window.move(100, 100);
+    QCursor::setPos(10, 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // As in the reader, where the list has the keys.
+    window.setFocus();
+    if (windowActive) {
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    if (text.count(u'\n') > 20) {
+        QTRY_VERIFY(!standIn->standsIn());
+        QVERIFY(!standIn->isVisible());
+        QVERIFY(window.findChildren<TextBox *>().last()->isVisible());
+        return;
+    }
+    QVERIFY(standIn->isVisible() && standIn->standsIn());
+
+    // Twice: the second time from the pictures kept.
+    QCOMPARE(inWindow(standIn), inWindow(box));
+    QCOMPARE(inWindow(standIn), inWindow(box));
+}
+
+QTEST_MAIN(tst_controls)
+#include "tst_controls.moc"

@@ -2,6 +2,7 @@
 
 #include "shell/Controls.h"
 #include "shell/FileListBox.h"
+#include "shell/StaticTextBox.h"
 #include "shell/TextBox.h"
 #include "store/CodePage.h"
 #include "store/Diary.h"
@@ -11,12 +12,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -24,6 +29,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <optional>
 
@@ -65,6 +71,26 @@ void clickRow(QListView *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
+// Closes a menu as soon as it shows, and says that one did.
+class MenuWatch : public QObject
+{
+public:
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMenu *>(watched)) {
+            shown = true;
+            QMetaObject::invokeMethod(
+                watched,
+                [watched] { static_cast<QMenu *>(watched)->close(); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_readnote : public QObject
@@ -78,6 +104,8 @@ private slots:
     void listFillsRightAfterTheFirstFrame();
     void boxesHoldTheirTextsOnceShown_data();
     void boxesHoldTheirTextsOnceShown();
+    void viewerComesInOnItsFirstUse_data();
+    void viewerComesInOnItsFirstUse();
     void heldListingLeavesTheReaderAnswering_data();
     void heldListingLeavesTheReaderAnswering();
     void heldDayReadLeavesTheReaderAnswering_data();
@@ -178,8 +206,8 @@ void tst_readnote::boxesHoldTheirTextsOnceShown_data()
     QTest::newRow("built unseen, then shown") << true;
 }
 
-// The viewer and the hint take their texts when they are first shown: from then on the eye, the
-// keys and a screen reader meet them in the boxes.
+// The viewer and the hint show their texts from the first frame on, and the keys and a screen
+// reader meet them as the boxes hold them: the viewer's own box takes its text once one asks.
 void tst_readnote::boxesHoldTheirTextsOnceShown()
 {
     QFETCH(bool, builtUnseen);
@@ -195,10 +223,10 @@ void tst_readnote::boxesHoldTheirTextsOnceShown()
     const QString viewerShown
         = QString(instruction).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     auto *viewer = control<TextBox>(reader, QStringLiteral("Text1"));
-    auto *hintBox = control<TextBox>(reader, QStringLiteral("Text2"));
+    auto *hintBox = control<StaticTextBox>(reader, QStringLiteral("Text2"));
     QVERIFY(viewer && hintBox);
-    QCOMPARE(viewer->toPlainText(), viewerShown);
-    QCOMPARE(hintBox->toPlainText(), hint);
+    QCOMPARE(viewer->Text(), instruction);
+    QCOMPARE(hintBox->text(), hint);
     // The viewer is read as a text, the hint, which takes no input, as a static text of that name.
     QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(viewer);
     QVERIFY(heard && heard->textInterface());
@@ -214,6 +242,118 @@ void tst_readnote::boxesHoldTheirTextsOnceShown()
     QCOMPARE(viewer->selectionStartInText(), 0);
     QCOMPARE(viewer->selectionEndInText(), instruction.size());
     QCOMPARE(viewerText(reader), instruction);
+}
+
+void tst_readnote::viewerComesInOnItsFirstUse_data()
+{
+    QTest::addColumn<QString>("use");
+    for (const char *use : {"Tab from the list",
+                            "Shift+Tab from the edit icon",
+                            "a click",
+                            "a drag",
+                            "the wheel",
+                            "a context menu",
+                            "the pointer over it",
+                            "a day chosen",
+                            "a screen reader asking the picture",
+                            "a screen reader asking the box"})
+        QTest::newRow(use) << QString::fromLatin1(use);
+}
+
+// Until it is used the viewer is a picture in its place; the first use brings the box itself in,
+// and what brought it goes on to it: the keys, the press, the wheel, the menu, the question.
+void tst_readnote::viewerComesInOnItsFirstUse()
+{
+    QFETCH(QString, use);
+    ProgramFixture program;
+    QVERIFY2(program.isValid(), qUtf8Printable(program.errorString()));
+    program.writeFile(QStringLiteral("date/notes/archive/001. 02.04.2012"), "day\r\n");
+    // The pointer away from the window until the test moves it.
+    QCursor::setPos(0, 0);
+    QWidget *reader = program.Show(QStringLiteral("readnote"));
+    QVERIFY(QTest::qWaitForWindowActive(reader));
+    auto *list = control<FileListBox>(reader, QStringLiteral("File1"));
+    QTRY_COMPARE(list->ListCount(), 1);
+    auto *viewer = control<TextBox>(reader, QStringLiteral("Text1"));
+    auto *picture = control<StaticTextBox>(reader, QStringLiteral("Text1StandIn"));
+    QVERIFY(viewer && picture);
+    QVERIFY(picture->isVisible() && !viewer->isVisible());
+    QCOMPARE(picture->geometry(), viewer->geometry());
+    QCOMPARE(viewer->Text(), instruction);
+    const QPoint inside = picture->rect().center();
+
+    if (use.startsWith(QLatin1String("Tab"))) {
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Tab);
+    } else if (use.startsWith(QLatin1String("Shift+Tab"))) {
+        QWidget *icon = control<QWidget>(reader, QStringLiteral("Picture1"));
+        icon->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(icon, Qt::Key_Tab, Qt::ShiftModifier);
+    } else if (use == QLatin1String("a click")) {
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, inside);
+    } else if (use == QLatin1String("a drag")) {
+        // Across the first line, from its start to beyond its end.
+        QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, QPoint(2, 10));
+        QTest::mouseMove(viewer->viewport(), QPoint(viewer->viewport()->width() - 2, 10));
+        QTest::mouseRelease(viewer->viewport(),
+                            Qt::LeftButton,
+                            Qt::NoModifier,
+                            QPoint(viewer->viewport()->width() - 2, 10));
+        QVERIFY(viewer->textCursor().hasSelection());
+        QCOMPARE(viewer->textCursor().selectedText(),
+                 QStringLiteral("Выберите из списка слева дату и в это текстовое поле "));
+    } else if (use == QLatin1String("the wheel")) {
+        QWheelEvent wheel(QPointF(inside),
+                          QPointF(picture->mapToGlobal(inside)),
+                          QPoint(),
+                          QPoint(0, -120),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(picture, &wheel);
+    } else if (use == QLatin1String("a context menu")) {
+        // The box's own menu opens; it is closed as soon as it shows.
+        MenuWatch watch;
+        qApp->installEventFilter(&watch);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, inside, picture->mapToGlobal(inside));
+        QApplication::sendEvent(picture, &menu);
+        qApp->removeEventFilter(&watch);
+        QVERIFY(watch.shown);
+    } else if (use == QLatin1String("the pointer over it")) {
+        QTest::mouseMove(picture, inside);
+    } else if (use == QLatin1String("a day chosen")) {
+        program.selectDayFile(0);
+        QTRY_COMPARE(viewer->Text(), QStringLiteral("day"));
+    } else if (use == QLatin1String("a screen reader asking the picture")) {
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(picture);
+        QVERIFY(heard);
+        QCOMPARE(heard->role(), QAccessible::EditableText);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Текст дня"));
+    } else if (use == QLatin1String("a screen reader asking the box")) {
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(viewer);
+        QVERIFY(heard && heard->textInterface());
+        QCOMPARE(heard->textInterface()->characterCount(), viewer->toPlainText().size());
+        QCOMPARE(viewer->toPlainText(),
+                 QString(instruction).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    }
+    QTRY_VERIFY(viewer->isVisible());
+    QVERIFY(!picture->isVisible());
+    QCOMPARE(viewer->geometry(), picture->geometry());
+
+    const bool keys = use.contains(QLatin1String("Tab")) || use == QLatin1String("a click")
+                      || use == QLatin1String("a drag");
+    if (!keys)
+        return;
+    // The keys are the box's from the first one on: the whole text selected and copied as it is.
+    QCOMPARE(QApplication::focusWidget(), viewer);
+    QTest::keyClick(viewer, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(viewer, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString(instruction).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // The order of the keys goes on from the box as from the picture.
+    QTest::keyClick(viewer, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(reader, QStringLiteral("Picture1")));
 }
 
 void tst_readnote::heldListingLeavesTheReaderAnswering_data()
@@ -699,7 +839,7 @@ void tst_readnote::hintHidesOnceUntilTheReaderOpensAnew()
     ProgramFixture program;
     QWidget *reader = program.Show(QStringLiteral("readnote"));
     QVERIFY(QTest::qWaitForWindowExposed(reader));
-    auto *hint = control<QPlainTextEdit>(reader, QStringLiteral("Text2"));
+    auto *hint = control<QWidget>(reader, QStringLiteral("Text2"));
     auto *timer = reader->findChild<QTimer *>(QStringLiteral("Timer1"));
     QVERIFY(hint && timer);
     QVERIFY(hint->isVisible());
@@ -721,7 +861,7 @@ void tst_readnote::hintHidesOnceUntilTheReaderOpensAnew()
     program.Show(QStringLiteral("Form1"));
     program.shell.Close(QStringLiteral("readnote"));
     reader = program.Show(QStringLiteral("readnote"));
-    QVERIFY(control<QPlainTextEdit>(reader, QStringLiteral("Text2"))->isVisible());
+    QVERIFY(control<QWidget>(reader, QStringLiteral("Text2"))->isVisible());
 }
 
 void tst_readnote::editIconWithoutSelectionOnlyExplains()
