@@ -113,9 +113,20 @@ void sortListed(QStringList &names)
 {
     struct Keyed
     {
+        // The key's first sixteen bytes as two numbers, zeros after its end: they decide nearly
+        // every comparison of day files' names (a number of up to four digits and what follows
+        // it) without a call to memcmp(). A shorter key whose bytes so far are the same compares
+        // lower or equal, as memcmp() and the length after it do; only equal heads look further.
+        quint64 head[2];
         size_t from;
         size_t size;
         qsizetype row;
+    };
+    const auto headOf = [](const uchar *key, size_t size, size_t at) {
+        quint64 head = 0;
+        for (size_t i = at; i < at + 8; ++i)
+            head = head << 8 | (i < size ? key[i] : 0);
+        return head;
     };
     size_t room = 0;
     for (const QString &name : std::as_const(names))
@@ -128,9 +139,15 @@ void sortListed(QStringList &names)
     for (qsizetype row = 0; row < names.size(); ++row) {
         uchar *const from = end;
         end = writeListedKey(names[row], from);
-        keyed.push_back({size_t(from - all), size_t(end - from), row});
+        const size_t size = size_t(end - from);
+        keyed.push_back(
+            {{headOf(from, size, 0), headOf(from, size, 8)}, size_t(from - all), size, row});
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
         int byKey = std::memcmp(all + a.from, all + b.from, std::min(a.size, b.size));
         if (byKey == 0 && a.size != b.size)
             byKey = a.size < b.size ? -1 : 1;

@@ -56,6 +56,22 @@ void tst_listing::sortAgreesWithTheComparison_data()
                                                        store::dayFileName(100, "01.01.2012"),
                                                        store::dayFileName(1001, "02.01.2015"),
                                                        store::dayFileName(10, "01.01.2011")};
+    // Names alike for their first eight characters (the first part of the key the sort looks at)
+    // and beyond, and shorter names that begin the longer ones.
+    QTest::newRow("alike at the start") << QStringList{"abcdefgh0",
+                                                       "abcdefgh",
+                                                       "abcdefg",
+                                                       "abcdefghi",
+                                                       "abcdefgh00",
+                                                       "abcd",
+                                                       "abcdefghijklmnop1",
+                                                       "abcdefghijklmnop",
+                                                       "abcdefghijklmnop0",
+                                                       "1234. 02.01",
+                                                       "1234. 01.02",
+                                                       "1234. 01.01",
+                                                       "1234.",
+                                                       "1234"};
     QTest::newRow("none") << QStringList();
 }
 
