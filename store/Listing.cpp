@@ -111,16 +111,20 @@ uchar *writeListedKey(QStringView name, uchar *out)
 
 void sortListed(QStringList &names)
 {
+    // The key's first sixteen bytes as two numbers, zeros after its end: they decide nearly every
+    // comparison of day files' names (a number of up to four digits and what follows it) without a
+    // call to memcmp(), and are small to move while sorting. A shorter key whose bytes so far are
+    // the same compares lower or equal, as memcmp() and the length after it do; only equal heads
+    // look further.
     struct Keyed
     {
-        // The key's first sixteen bytes as two numbers, zeros after its end: they decide nearly
-        // every comparison of day files' names (a number of up to four digits and what follows
-        // it) without a call to memcmp(). A shorter key whose bytes so far are the same compares
-        // lower or equal, as memcmp() and the length after it do; only equal heads look further.
         quint64 head[2];
+        qsizetype row;
+    };
+    struct Span
+    {
         size_t from;
         size_t size;
-        qsizetype row;
     };
     const auto headOf = [](const uchar *key, size_t size, size_t at) {
         quint64 head = 0;
@@ -133,24 +137,28 @@ void sortListed(QStringList &names)
         room += 8 * size_t(name.size());
     const std::unique_ptr<uchar[]> keys(new uchar[room]);
     std::vector<Keyed> keyed;
+    std::vector<Span> spans;
     keyed.reserve(size_t(names.size()));
+    spans.reserve(size_t(names.size()));
     uchar *const all = keys.get();
     uchar *end = all;
     for (qsizetype row = 0; row < names.size(); ++row) {
         uchar *const from = end;
         end = writeListedKey(names[row], from);
         const size_t size = size_t(end - from);
-        keyed.push_back(
-            {{headOf(from, size, 0), headOf(from, size, 8)}, size_t(from - all), size, row});
+        keyed.push_back({{headOf(from, size, 0), headOf(from, size, 8)}, row});
+        spans.push_back({size_t(from - all), size});
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
         if (a.head[0] != b.head[0])
             return a.head[0] < b.head[0];
         if (a.head[1] != b.head[1])
             return a.head[1] < b.head[1];
-        int byKey = std::memcmp(all + a.from, all + b.from, std::min(a.size, b.size));
-        if (byKey == 0 && a.size != b.size)
-            byKey = a.size < b.size ? -1 : 1;
+        const Span &x = spans[size_t(a.row)];
+        const Span &y = spans[size_t(b.row)];
+        int byKey = std::memcmp(all + x.from, all + y.from, std::min(x.size, y.size));
+        if (byKey == 0 && x.size != y.size)
+            byKey = x.size < y.size ? -1 : 1;
         return byKey != 0 ? byKey < 0 : compareListed(names[a.row], names[b.row]) < 0;
     });
     QStringList sorted;
