@@ -68,6 +68,11 @@ void tst_textboxlong::longTextOpensAsGiven_data()
     QTest::newRow("a no-break space and a line separator, editable")
         << crLf + QChar(QChar::Nbsp) + QChar(QChar::LineSeparator) << false
         << crLf + QChar(QChar::Nbsp) + QStringLiteral("\r\n");
+    // The document starts a block at each of these too, in a piece of its own far into the text.
+    QTest::newRow("a paragraph separator and frame marks, editable")
+        << crLf + QChar(QChar::ParagraphSeparator) + u'a' + QChar(0xfdd0) + u'b' + QChar(0xfdd1)
+               + u'c'
+        << false << crLf + QStringLiteral("\r\na\r\nb\r\nc");
 }
 
 // A long text comes back with its line breaks as CR LF, opens at its start, and is no edit of its
@@ -85,6 +90,12 @@ void tst_textboxlong::longTextOpensAsGiven()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QCOMPARE(box.Text(), expected);
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        QVERIFY2(!line.contains(QChar(QChar::ParagraphSeparator)) && !line.contains(QChar(0xfdd0))
+                     && !line.contains(QChar(0xfdd1)),
+                 "a block holds a break of its own");
+    }
     QCOMPARE(box.textCursor().position(), 0);
     QCOMPARE(box.verticalScrollBar()->value(), 0);
     QVERIFY(!box.document()->isModified());
