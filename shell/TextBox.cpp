@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextOption>
+#include <private/qtextdocument_p.h>
 
 #include <algorithm>
 #include <cstring>
@@ -185,6 +186,67 @@ void TextBox::forEachBlock(const std::function<void(QStringView, bool, bool)> &f
     }
 }
 
+// Whether a text holds a character the document would start a block at, other than LF.
+static bool holdsOtherBlockBreaks(QStringView text)
+{
+    const char16_t *const in = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+#ifdef LUMIDARY_SSE2
+    const __m128i paragraph = _mm_set1_epi16(short(QChar::ParagraphSeparator));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lastBit = _mm_set1_epi16(short(0xfffe));
+    const __m128i frames = _mm_set1_epi16(short(0xfdd0));
+    __m128i found = _mm_setzero_si128();
+    for (; size - at >= 8; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at));
+        found = _mm_or_si128(found,
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, paragraph),
+                                                       _mm_cmpeq_epi16(units, cr)),
+                                          _mm_cmpeq_epi16(_mm_and_si128(units, lastBit), frames)));
+    }
+    if (_mm_movemask_epi8(found) != 0)
+        return true;
+#endif
+    for (; at < size; ++at) {
+        const char16_t c = in[at];
+        if (c == QChar::ParagraphSeparator || c == u'\r' || (c & 0xfffe) == 0xfdd0)
+            return true;
+    }
+    return false;
+}
+
+// Puts a piece of converted text in at the cursor, which stands at the document's end, within an
+// edit. QTextCursor::insertText looks at every character for the breaks that start a block, about
+// half the time of a long day's showing; in a piece the converter made, that is LF alone, found
+// by Qt's vectorised search, and every run between is one fragment.
+static void appendPiece(QTextCursor &end, const QString &piece)
+{
+    if (holdsOtherBlockBreaks(piece)) {
+        end.insertText(piece);
+        return;
+    }
+    QTextDocumentPrivate *const document = QTextDocumentPrivate::get(end.document());
+    QTextFormatCollection *const formats = document->formatCollection();
+    // The formats insertText() would give.
+    QTextCharFormat charFormat = end.charFormat();
+    charFormat.clearProperty(QTextFormat::ObjectType);
+    const int character = formats->indexForFormat(charFormat);
+    const int block = formats->indexForFormat(end.blockFormat());
+    const QStringView text(piece);
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype at = text.indexOf(u'\n', from);
+        if (at < 0)
+            at = text.size();
+        if (at > from)
+            document->insert(
+                end.position(), QString::fromRawData(text.data() + from, at - from), character);
+        if (at < text.size())
+            document->insertBlock(end.position(), block, character);
+        from = at + 1;
+    }
+}
+
 void TextBox::setText(const QString &crLfText)
 {
     // A text document pays for every block it holds, so only every 64th line break starts a
@@ -212,26 +274,28 @@ void TextBox::setText(const QString &crLfText)
             document()->setUndoRedoEnabled(false);
             end->beginEditBlock();
         }
-        end->insertText(piece);
+        appendPiece(*end, piece);
     });
-    if (end) {
-        end->endEditBlock();
-        document()->setUndoRedoEnabled(undo);
-        document()->setModified(false);
-    }
     m_splitLines = !conversion.splits.isEmpty();
     if (m_splitLines) {
-        // Part of the fresh text, not an edit.
-        document()->setUndoRedoEnabled(false);
+        if (!end) {
+            end.emplace(document());
+            document()->setUndoRedoEnabled(false);
+            end->beginEditBlock();
+        }
         QTextBlockFormat goesOnFormat;
         goesOnFormat.setProperty(goesOnWithLine, true);
         // A line's parts at once: a format set block by block costs the document a pass each.
+        // Within the edit, the marker's place is not laid out, nor the document before its end.
         QTextCursor marker(document());
         for (const auto &[first, last] : std::as_const(conversion.splits)) {
             marker.setPosition(int(first));
             marker.setPosition(int(last), QTextCursor::KeepAnchor);
             marker.setBlockFormat(goesOnFormat);
         }
+    }
+    if (end) {
+        end->endEditBlock();
         document()->setUndoRedoEnabled(undo);
         document()->setModified(false);
     }

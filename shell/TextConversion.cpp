@@ -196,40 +196,69 @@ Conversion convert(QStringView from, bool splitLines, bool firstLineAlone, Piece
     // Looked for in what is copied, while it is in the cache, rather than in a pass of its own
     // once the last piece has gone.
     bool separators = false;
+    bool lineSplit = false; // whether the line being copied has been split yet
+    const auto splitOff = [&](qsizetype &start) {
+        const qsizetype at = splitPoint(from, start);
+        separators = separators || holdsSeparators(from.sliced(start, at - start));
+        put(from.data() + start, at - start);
+        endBlock();
+        if (!lineSplit)
+            result.splits.append({blockStart, blockStart});
+        result.splits.last().second = blockStart;
+        lineSplit = true;
+        start = at;
+    };
     const auto copy = [&](qsizetype start, qsizetype length) {
-        separators = separators || holdsSeparators(from.sliced(start, length));
-        bool split = false;
-        while (splitLines && length > lineBlockCharacters) {
-            const qsizetype at = splitPoint(from, start);
-            put(from.data() + start, at - start);
-            endBlock();
-            if (!split)
-                result.splits.append({blockStart, blockStart});
-            result.splits.last().second = blockStart;
-            split = true;
-            length -= at - start;
-            start = at;
-        }
-        put(from.data() + start, length);
+        const qsizetype end = start + length;
+        while (splitLines && end - start > lineBlockCharacters)
+            splitOff(start);
+        separators = separators || holdsSeparators(from.sliced(start, end - start));
+        put(from.data() + start, end - start);
+        lineSplit = false;
     };
     // A lone CR is a line break here too: left in, the document would read it and the LF of a
-    // block's start behind it as one break, and the line it ends would be lost.
-    qsizetype nextLf = -1;
-    qsizetype nextCr = -1;
+    // block's start behind it as one break, and the line it ends would be lost. Where the next
+    // of each stands is kept from one line to the next.
+    constexpr qsizetype unsearched = -2;
+    qsizetype nextLf = unsearched;
+    qsizetype nextCr = unsearched;
+    const auto stale = [](qsizetype next, qsizetype start) {
+        return next == unsearched || (next >= 0 && next < start);
+    };
     const auto nextBreak = [&](qsizetype start) {
-        if (nextLf >= 0 && nextLf < start)
+        if (stale(nextLf, start))
             nextLf = from.indexOf(u'\n', start);
-        if (nextCr >= 0 && nextCr < start)
+        if (stale(nextCr, start))
             nextCr = from.indexOf(u'\r', start);
         if (nextLf < 0 || nextCr < 0)
             return nextLf < 0 ? nextCr : nextLf;
         return std::min(nextLf, nextCr);
     };
-    nextLf = from.indexOf(u'\n');
-    nextCr = from.indexOf(u'\r');
+    // Whether a break stands within a block's length of start: only that much is searched.
+    const auto breakNear = [&](qsizetype start) {
+        const qsizetype window = std::min(from.size() - start, lineBlockCharacters + 1);
+        const auto near = [&](qsizetype &next, char16_t c) {
+            if (stale(next, start)) {
+                const qsizetype found = from.sliced(start, window).indexOf(c);
+                if (found < 0)
+                    return false;
+                next = start + found;
+            }
+            return next >= 0 && next < start + window;
+        };
+        return near(nextLf, u'\n') || near(nextCr, u'\r');
+    };
     int lines = 0;
     qsizetype start = 0;
-    for (qsizetype at = nextBreak(0); at >= 0; at = nextBreak(start)) {
+    for (;;) {
+        // A line longer than a block is split as far as it is known to go on before its end is
+        // looked for: the first piece of a day that is one line then goes on at once, not after
+        // a search through all of it.
+        while (splitLines && from.size() - start > lineBlockCharacters && !breakNear(start))
+            splitOff(start);
+        const qsizetype at = nextBreak(start);
+        if (at < 0)
+            break;
         copy(start, at - start);
         if (++lines % 64 == 0 || position() - blockStart >= blockCharacters)
             endBlock();

@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <tuple>
+
 using namespace shell;
 
 namespace {
@@ -43,6 +45,8 @@ private slots:
     void editsOfALongTextComeBack();
     void aLongLineIsEditedAcrossItsSeams_data();
     void aLongLineIsEditedAcrossItsSeams();
+    void aLineIsSplitOnlyPastABlocksLength_data();
+    void aLineIsSplitOnlyPastABlocksLength();
 };
 
 void tst_textboxlong::longTextOpensAsGiven_data()
@@ -68,6 +72,11 @@ void tst_textboxlong::longTextOpensAsGiven_data()
     QTest::newRow("a no-break space and a line separator, editable")
         << crLf + QChar(QChar::Nbsp) + QChar(QChar::LineSeparator) << false
         << crLf + QChar(QChar::Nbsp) + QStringLiteral("\r\n");
+    // The document starts a block at each of these too, in a piece of its own far into the text.
+    QTest::newRow("a paragraph separator and frame marks, editable")
+        << crLf + QChar(QChar::ParagraphSeparator) + u'a' + QChar(0xfdd0) + u'b' + QChar(0xfdd1)
+               + u'c'
+        << false << crLf + QStringLiteral("\r\na\r\nb\r\nc");
 }
 
 // A long text comes back with its line breaks as CR LF, opens at its start, and is no edit of its
@@ -85,6 +94,12 @@ void tst_textboxlong::longTextOpensAsGiven()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QCOMPARE(box.Text(), expected);
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        QVERIFY2(!line.contains(QChar(QChar::ParagraphSeparator)) && !line.contains(QChar(0xfdd0))
+                     && !line.contains(QChar(0xfdd1)),
+                 "a block holds a break of its own");
+    }
     QCOMPARE(box.textCursor().position(), 0);
     QCOMPARE(box.verticalScrollBar()->value(), 0);
     QVERIFY(!box.document()->isModified());
@@ -186,3 +201,36 @@ void tst_textboxlong::aLongLineIsEditedAcrossItsSeams()
 
 QTEST_MAIN(tst_textboxlong)
 #include "tst_textboxlong.moc"
+
+void tst_textboxlong::aLineIsSplitOnlyPastABlocksLength_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("blocksBefore");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("blocks");
+    // 64 lines make a block: the long line starts a block of its own, in the first piece or in
+    // one converted on another thread.
+    const QString alone;
+    const QString behindLines = QStringLiteral("a\r\n").repeated(64 * 2000);
+    for (const auto &[name, before, blocksBefore] :
+         {std::tuple{"", alone, 0}, std::tuple{" behind many lines", behindLines, 2000}}) {
+        QTest::addRow("a block's length%s", name) << before << blocksBefore << 2048 << 1;
+        QTest::addRow("one more%s", name) << before << blocksBefore << 2049 << 2;
+        QTest::addRow("two blocks' length%s", name) << before << blocksBefore << 4096 << 2;
+        QTest::addRow("one more than two%s", name) << before << blocksBefore << 4097 << 3;
+    }
+}
+
+// A line is split only where it is longer than a block, wherever its break stands.
+void tst_textboxlong::aLineIsSplitOnlyPastABlocksLength()
+{
+    QFETCH(QString, before);
+    QFETCH(int, blocksBefore);
+    QFETCH(int, length);
+    QFETCH(int, blocks);
+    const QString text = before + QString(length, u'x') + QStringLiteral("\r\nend");
+    TextBox box(nullptr, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    box.setText(text);
+    QCOMPARE(box.document()->blockCount(), blocksBefore + blocks);
+    QCOMPARE(box.Text(), text);
+}

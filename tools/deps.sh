@@ -4,7 +4,7 @@
 # linux/build, bench/run and tools/screenshots.sh.
 
 # What builds the program, what it needs to run, and what only the tests use.
-lumidary_build_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsodium-dev)
+lumidary_build_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev libsodium-dev)
 lumidary_run_packages=(qt6-qpa-plugins fonts-liberation)
 # What packs the portable Linux folder, with the faces it carries, and makes the minimal system
 # its walk runs in.
