@@ -111,11 +111,10 @@ uchar *writeListedKey(QStringView name, uchar *out)
 
 void sortListed(QStringList &names)
 {
-    // The key's first sixteen bytes as two numbers, zeros after its end: they decide nearly every
-    // comparison of day files' names (a number of up to four digits and what follows it) without a
-    // call to memcmp(), and are small to move while sorting. A shorter key whose bytes so far are
-    // the same compares lower or equal, as memcmp() and the length after it do; only equal heads
-    // look further.
+    // The key's first sixteen bytes as two numbers, zeros after its end: they place nearly every
+    // day file's name (a number of up to four digits and what follows it) without a look at the
+    // whole key. A shorter key whose bytes so far are the same comes first or ties, as it does by
+    // memcmp() and the length after it; only equal heads look further.
     struct Keyed
     {
         quint64 head[2];
@@ -149,18 +148,43 @@ void sortListed(QStringList &names)
         keyed.push_back({{headOf(from, size, 0), headOf(from, size, 8)}, row});
         spans.push_back({size_t(from - all), size});
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-        if (a.head[0] != b.head[0])
-            return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1])
-            return a.head[1] < b.head[1];
+    // By the heads first, a byte at a time from the last (a sort that keeps the order of equals,
+    // passing over bytes every key holds alike, as the high bytes of most characters are), then
+    // each run of equal heads by the whole keys.
+    std::vector<Keyed> spare(keyed.size());
+    for (int byte = 15; byte >= 0 && keyed.size() > 1; --byte) {
+        const auto digit = [byte](const Keyed &one) {
+            const quint64 head = one.head[byte / 8];
+            return size_t((head >> (8 * (7 - byte % 8))) & 0xff);
+        };
+        size_t counts[256] = {};
+        for (const Keyed &one : keyed)
+            ++counts[digit(one)];
+        if (*std::max_element(std::begin(counts), std::end(counts)) == keyed.size())
+            continue;
+        size_t at = 0;
+        for (size_t &count : counts)
+            at += std::exchange(count, at);
+        for (const Keyed &one : keyed)
+            spare[counts[digit(one)]++] = one;
+        keyed.swap(spare);
+    }
+    const auto byWholeKey = [&](const Keyed &a, const Keyed &b) {
         const Span &x = spans[size_t(a.row)];
         const Span &y = spans[size_t(b.row)];
         int byKey = std::memcmp(all + x.from, all + y.from, std::min(x.size, y.size));
         if (byKey == 0 && x.size != y.size)
             byKey = x.size < y.size ? -1 : 1;
         return byKey != 0 ? byKey < 0 : compareListed(names[a.row], names[b.row]) < 0;
-    });
+    };
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        const auto end = std::find_if(run + 1, keyed.end(), [&](const Keyed &one) {
+            return one.head[0] != run->head[0] || one.head[1] != run->head[1];
+        });
+        if (end - run > 1)
+            std::sort(run, end, byWholeKey);
+        run = end;
+    }
     QStringList sorted;
     sorted.reserve(names.size());
     for (const Keyed &one : keyed)
