@@ -201,6 +201,16 @@ GroupFrame::GroupFrame(const QString &title, QWidget *parent)
     : QGroupBox(title, parent)
 {}
 
+// Every colour of the palette's group in use: each widget given a colour has a palette of its
+// own, so its cache key tells nothing of what it holds.
+static QString coloursOf(const QPalette &palette)
+{
+    QString colours;
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        colours += QString::number(palette.color(QPalette::ColorRole(role)).rgba(), 16) + u',';
+    return colours;
+}
+
 void GroupFrame::paintEvent(QPaintEvent *event)
 {
     const QBrush background = palette().brush(backgroundRole());
@@ -228,7 +238,7 @@ void GroupFrame::paintEvent(QPaintEvent *event)
                             .arg(ratio)
                             .arg(int(pixels->format()))
                             .arg(int(look.state))
-                            .arg(look.palette.cacheKey())
+                            .arg(coloursOf(look.palette))
                             .arg(font().key(), style()->name())
                             .arg(int(look.textAlignment))
                             .arg(int(look.features))
