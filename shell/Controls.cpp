@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -251,10 +252,17 @@ void GroupFrame::paintEvent(QPaintEvent *event)
         QPainter(this).drawImage(QRectF(rect()), *picture);
         return;
     }
+    // Only a paint into the window's pixels leaves them to keep; a picture of the widget taken
+    // elsewhere (render(), grab()) does not.
+    bool intoWindow = false;
+    {
+        const QPainter probe(this);
+        intoWindow = probe.paintEngine() && probe.paintEngine()->paintDevice() == device;
+    }
     QGroupBox::paintEvent(event);
     // Drawn whole over its own background, and its children not yet: the window's pixels there
     // are the frame's alone, exactly as the style drew them.
-    if (!event->region().contains(rect()))
+    if (!intoWindow || !event->region().contains(rect()))
         return;
     auto *picture = new QImage(pixels->copy(QRect(from.toPoint(), extent.toSize())));
     picture->setDevicePixelRatio(ratio);

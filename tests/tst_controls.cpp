@@ -489,6 +489,8 @@ void tst_controls::groupFrameLooksAsAGroupBox()
     QCOMPARE(inWindow(frame), inWindow(box));
     for (QGroupBox *each : {box, static_cast<QGroupBox *>(frame)})
         each->setTitle(title + QStringLiteral("!"));
+    // A picture taken of it elsewhere first is no paint of the window to keep.
+    frame->grab();
     QCOMPARE(inWindow(frame), inWindow(box));
 }
 
