@@ -46,7 +46,7 @@ readnote::readnote(Shell &shell)
 {
     setDesign(QStringLiteral("Lumidary. Чтение записей ежедневника."), 6615, 5880, 3345, 2790);
 
-    Frame1 = new QGroupBox(QStringLiteral("Файлы по датам"), this);
+    Frame1 = new GroupFrame(QStringLiteral("Файлы по датам"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     setBackColor(Frame1, white);
     place(Frame1, 120, 120, 1695, 4935);
@@ -173,6 +173,7 @@ void readnote::Form_Load()
         return;
     }
     afterFirstFrame([this] { File1->fill(); });
+    connect(File1, &FileListBox::filled, this, [this] { redrawUnseen(); });
 }
 
 bool readnote::eventFilter(QObject *watched, QEvent *event)

@@ -1,11 +1,18 @@
 #include "Controls.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QCache>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QVariant>
 
 #include <utility>
@@ -189,6 +196,77 @@ void installFontSubstitutes()
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Narrow"),
                               QStringLiteral("Liberation Sans Narrow"));
+}
+
+GroupFrame::GroupFrame(const QString &title, QWidget *parent)
+    : QGroupBox(title, parent)
+{}
+
+// Every colour of the palette's group in use: each widget given a colour has a palette of its
+// own, so its cache key tells nothing of what it holds.
+static QString coloursOf(const QPalette &palette)
+{
+    QString colours;
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        colours += QString::number(palette.color(QPalette::ColorRole(role)).rgba(), 16) + u',';
+    return colours;
+}
+
+void GroupFrame::paintEvent(QPaintEvent *event)
+{
+    const QBrush background = palette().brush(backgroundRole());
+    QBackingStore *store = window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    const qreal ratio = devicePixelRatioF();
+    const QPoint at = mapTo(window(), QPoint());
+    // What is kept is the window's own pixels, so it must fall on whole ones.
+    const QPointF from = QPointF(at) * ratio;
+    const QSizeF extent = QSizeF(size()) * ratio;
+    const bool whole = from == QPointF(from.toPoint()) && extent == QSizeF(extent.toSize());
+    if (!autoFillBackground() || isCheckable() || background.style() != Qt::SolidPattern
+        || !background.isOpaque() || !device || device->devType() != QInternal::Image || !whole) {
+        QGroupBox::paintEvent(event);
+        return;
+    }
+    auto *pixels = static_cast<QImage *>(device);
+    QStyleOptionGroupBox look;
+    initStyleOption(&look);
+    const QString key = QStringLiteral("%1x%2+%3+%4@%5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")
+                            .arg(width())
+                            .arg(height())
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(ratio)
+                            .arg(int(pixels->format()))
+                            .arg(int(look.state))
+                            .arg(coloursOf(look.palette))
+                            .arg(font().key(), style()->name())
+                            .arg(int(look.textAlignment))
+                            .arg(int(look.features))
+                            .arg(look.textColor.rgba())
+                            .arg(look.lineWidth)
+                            .arg(look.text);
+    // A few looks: the reader's frame, in an active window and not, at the scale shown.
+    static QCache<QString, QImage> kept(8);
+    if (const QImage *picture = kept.object(key)) {
+        QPainter(this).drawImage(QRectF(rect()), *picture);
+        return;
+    }
+    // Only a paint into the window's pixels leaves them to keep; a picture of the widget taken
+    // elsewhere (render(), grab()) does not.
+    bool intoWindow = false;
+    {
+        const QPainter probe(this);
+        intoWindow = probe.paintEngine() && probe.paintEngine()->paintDevice() == device;
+    }
+    QGroupBox::paintEvent(event);
+    // Drawn whole over its own background, and its children not yet: the window's pixels there
+    // are the frame's alone, exactly as the style drew them.
+    if (!intoWindow || !event->region().contains(rect()))
+        return;
+    auto *picture = new QImage(pixels->copy(QRect(from.toPoint(), extent.toSize())));
+    picture->setDevicePixelRatio(ratio);
+    kept.insert(key, picture);
 }
 
 } // namespace shell

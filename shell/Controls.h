@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QGroupBox>
 #include <QLabel>
 #include <QList>
 #include <QRect>
@@ -93,6 +94,20 @@ protected:
 
 private:
     int m_keyDown = 0;
+};
+
+// A group box that keeps its picture: the style draws its frame from an image scaled in nine
+// pieces at every paint, the most the reader's frame costs. Over a background of its own that
+// is opaque, the window's pixels it was first drawn into are kept for its look (size, place,
+// scale, title, font, palette, state) and copied on later paints; otherwise it is drawn as any
+// group box.
+class GroupFrame : public QGroupBox
+{
+public:
+    GroupFrame(const QString &title, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // Tab and Shift+Tab go round these controls in this order.

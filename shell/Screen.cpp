@@ -72,12 +72,19 @@ void Screen::prepareShowing()
 {
     if (isVisible() || m_shell.screen(m_name) != this)
         return;
+    m_preparedUnseen = true;
     // The geometry is set by now, so the window is made where and as large as it will map.
     create();
     const qreal ratio = devicePixelRatioF();
     QImage unseen(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     unseen.setDevicePixelRatio(ratio);
     render(&unseen);
+}
+
+void Screen::redrawUnseen()
+{
+    if (m_preparedUnseen)
+        prepareShowing();
 }
 
 void Screen::repaintOnceShown()

@@ -29,6 +29,9 @@ public:
     // draws its first frame once where no one sees it, so that showing it later is left with
     // the map and a frame that only repeats what is already laid out and rasterised.
     void prepareShowing();
+    // What a screen prepared so shows came in while it is still unseen (the reader's names): its
+    // first frame is drawn unseen again, so that showing it lays out and rasterises nothing new.
+    void redrawUnseen();
     // Right after show(): the window is drawn in one frame, not once for its expose and again
     // for the repaints show() queued.
     void repaintOnceShown();
@@ -83,6 +86,7 @@ private:
     std::function<void()> m_afterFirstFrame;
     bool m_finishQueued = false;
     bool m_framed = false;
+    bool m_preparedUnseen = false;
 };
 
 } // namespace shell

@@ -13,6 +13,7 @@
 #include <QBackingStore>
 #include <QClipboard>
 #include <QCursor>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +44,8 @@ private slots:
     void staticTextBoxLooksAsADisabledTextBox();
     void standInLooksAsTheBoxItStandsFor_data();
     void standInLooksAsTheBoxItStandsFor();
+    void groupFrameLooksAsAGroupBox_data();
+    void groupFrameLooksAsAGroupBox();
 };
 
 void tst_controls::cleanup()
@@ -427,4 +430,68 @@ void tst_controls::standInLooksAsTheBoxItStandsFor()
 }
 
 QTEST_MAIN(tst_controls)
+void tst_controls::groupFrameLooksAsAGroupBox_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("dark");
+
+    const QSize reader = twipsRect(120, 120, 1695, 4935).size();
+    QTest::newRow("the reader's frame")
+        << QStringLiteral("Файлы по датам") << reader << true << false;
+    QTest::newRow("disabled") << QStringLiteral("Файлы по датам") << reader << false << false;
+    QTest::newRow("under a dark palette") << QStringLiteral("Файлы") << reader << true << true;
+    QTest::newRow("a title longer than the frame")
+        << QStringLiteral("Файлы по датам, и ещё много слов") << QSize(60, 80) << true << false;
+    QTest::newRow("no title") << QString() << QSize(90, 40) << true << false;
+}
+
+// The frame is drawn once and copied after: the pixels must stay those of a group box, and
+// another look must not be given a picture kept for the first.
+void tst_controls::groupFrameLooksAsAGroupBox()
+{
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(bool, enabled);
+    QFETCH(bool, dark);
+
+    QWidget window;
+    window.setFont(msSansSerif());
+    if (dark) {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        palette.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+        window.setPalette(palette);
+    }
+    window.resize(size.width() * 2 + 30, size.height() + 20);
+    auto *box = new QGroupBox(title, &window);
+    auto *frame = new GroupFrame(title, &window);
+    for (QGroupBox *each : {box, static_cast<QGroupBox *>(frame)}) {
+        if (!dark)
+            setBackColor(each, Qt::white);
+        else
+            each->setAutoFillBackground(true);
+        each->setEnabled(enabled);
+    }
+    box->setGeometry(QRect(QPoint(10, 10), size));
+    // On even pixels, which fall on whole device pixels at a scale of one and a half too.
+    frame->setGeometry(QRect(QPoint((size.width() + 21) / 2 * 2, 10), size));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Twice: the second time from the picture kept.
+    QCOMPARE(inWindow(frame), inWindow(box));
+    QCOMPARE(inWindow(frame), inWindow(box));
+    // Another size and another title are drawn anew.
+    for (QGroupBox *each : {box, static_cast<QGroupBox *>(frame)})
+        each->resize(size.width() - 13, size.height() + 7);
+    QCOMPARE(inWindow(frame), inWindow(box));
+    for (QGroupBox *each : {box, static_cast<QGroupBox *>(frame)})
+        each->setTitle(title + QStringLiteral("!"));
+    // A picture taken of it elsewhere first is no paint of the window to keep.
+    frame->grab();
+    QCOMPARE(inWindow(frame), inWindow(box));
+}
+
 #include "tst_controls.moc"
