@@ -6,16 +6,19 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextOption>
 #include <private/qtextdocument_p.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -261,11 +264,20 @@ void TextBox::setText(const QString &crLfText)
     std::optional<QTextCursor> end;
     const bool undo = document()->isUndoRedoEnabled();
     bool first = true;
+    qsizetype taken = 0;
     const Conversion conversion = convertForDocument(crLfText, true, [&](const QString &piece) {
         if (first) {
-            setPlainText(piece);
             first = false;
-            return;
+            if (piece.size() <= 1) {
+                setPlainText(piece);
+                return;
+            }
+            // Only the first character is the fresh text, so the box's cursor stands before all
+            // the rest; and the first block is laid out once, as it is drawn, not also now. Nobody
+            // hears of the text until it is all in.
+            const QSignalBlocker quiet(this);
+            setPlainText(piece.first(1));
+            taken = 1;
         }
         if (!end) {
             end.emplace(document());
@@ -274,7 +286,7 @@ void TextBox::setText(const QString &crLfText)
             document()->setUndoRedoEnabled(false);
             end->beginEditBlock();
         }
-        appendPiece(*end, piece);
+        appendPiece(*end, std::exchange(taken, 0) > 0 ? piece.mid(1) : piece);
     });
     m_splitLines = !conversion.splits.isEmpty();
     if (m_splitLines) {
@@ -295,6 +307,9 @@ void TextBox::setText(const QString &crLfText)
         }
     }
     if (end) {
+        // The first block's glyphs are kept once it is laid out: the cursor drawn in the first
+        // frame would otherwise shape its line again.
+        document()->firstBlock().layout()->setCacheEnabled(true);
         end->endEditBlock();
         document()->setUndoRedoEnabled(undo);
         document()->setModified(false);

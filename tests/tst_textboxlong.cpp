@@ -42,6 +42,8 @@ class tst_textboxlong : public QObject
 private slots:
     void longTextOpensAsGiven_data();
     void longTextOpensAsGiven();
+    void aShownBoxOpensATextAtItsStart_data();
+    void aShownBoxOpensATextAtItsStart();
     void editsOfALongTextComeBack();
     void aLongLineIsEditedAcrossItsSeams_data();
     void aLongLineIsEditedAcrossItsSeams();
@@ -111,6 +113,50 @@ void tst_textboxlong::longTextOpensAsGiven()
     QTextCursor(box.document()).insertText(QStringLiteral("X"));
     QCOMPARE(box.Text(), QStringLiteral("X") + expected);
     QCOMPARE(inPieces(box), QStringLiteral("X") + expected);
+}
+
+void tst_textboxlong::aShownBoxOpensATextAtItsStart_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString oneLine = QStringLiteral("слово ").repeated(200000);
+    QTest::newRow("a short line") << QStringLiteral("день");
+    QTest::newRow("one character") << QStringLiteral("д");
+    QTest::newRow("one long line") << oneLine;
+    QTest::newRow("an empty first line") << QStringLiteral("\r\n") + oneLine;
+    QTest::newRow("a paragraph separator first") << QChar(QChar::ParagraphSeparator) + oneLine;
+    QTest::newRow("a letter of two units first") << QStringLiteral("😀") + oneLine;
+    QTest::newRow("lines of a day") << dayText(QStringLiteral("\r\n"));
+}
+
+// Given to a box already shown and focused, as the editor does, a text opens at its start with the
+// cursor before its first character, and is no edit of its own.
+void tst_textboxlong::aShownBoxOpensATextAtItsStart()
+{
+    QFETCH(QString, text);
+    TextBox box(nullptr, QStringLiteral("Text1"), TextBox::VerticalScrollBar);
+    box.resize(305, 369);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setText(QStringLiteral("earlier\r\n"));
+    box.moveCursor(QTextCursor::End);
+    QStringList heard;
+    connect(&box, &QPlainTextEdit::textChanged, &box, [&] { heard << box.Text(); });
+    box.setText(text);
+    const QString expected
+        = store::crLfBreaks(text).replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    QCOMPARE(box.Text(), expected);
+    // Heard of with its first line at least, never with its first character alone.
+    QCOMPARE(heard.constLast(), expected);
+    for (const QString &once : std::as_const(heard))
+        QVERIFY(once.size() > 1 || once == expected);
+    QCOMPARE(box.textCursor().position(), 0);
+    QVERIFY(!box.textCursor().hasSelection());
+    QCOMPARE(box.verticalScrollBar()->value(), 0);
+    QVERIFY(!box.document()->isModified());
+    QVERIFY(!box.document()->isUndoAvailable());
+    // Typed, the character goes in before the text.
+    QTest::keyClicks(&box, QStringLiteral("X"));
+    QVERIFY(box.Text().startsWith(QStringLiteral("X") + expected.first(1)));
 }
 
 // What the user types in a long text is in it, and all undone the text is as it was given.
