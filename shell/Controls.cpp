@@ -1,7 +1,6 @@
 #include "Controls.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCache>
 #include <QFont>
 #include <QFontDatabase>
@@ -215,27 +214,36 @@ static QString coloursOf(const QPalette &palette)
 void GroupFrame::paintEvent(QPaintEvent *event)
 {
     const QBrush background = palette().brush(backgroundRole());
-    QBackingStore *store = window()->backingStore();
-    QPaintDevice *device = store ? store->paintDevice() : nullptr;
-    const qreal ratio = devicePixelRatioF();
-    const QPoint at = mapTo(window(), QPoint());
-    // What is kept is the window's own pixels, so it must fall on whole ones.
-    const QPointF from = QPointF(at) * ratio;
-    const QSizeF extent = QSizeF(size()) * ratio;
-    const bool whole = from == QPointF(from.toPoint()) && extent == QSizeF(extent.toSize());
     if (!autoFillBackground() || isCheckable() || background.style() != Qt::SolidPattern
-        || !background.isOpaque() || !device || device->devType() != QInternal::Image || !whole) {
+        || !background.isOpaque()) {
         QGroupBox::paintEvent(event);
         return;
     }
-    auto *pixels = static_cast<QImage *>(device);
+    // The pixels this paint goes into, and where in them the frame stands.
+    QImage *pixels = nullptr;
+    QPointF from;
+    {
+        const QPainter probe(this);
+        QPaintDevice *target = probe.paintEngine() ? probe.paintEngine()->paintDevice() : nullptr;
+        if (target && target->devType() == QInternal::Image) {
+            pixels = static_cast<QImage *>(target);
+            from = probe.deviceTransform().map(QPointF(0, 0));
+        }
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF extent = QSizeF(size()) * ratio;
+    // What is kept is pixels, so it must fall on whole ones.
+    if (!pixels || from != QPointF(from.toPoint()) || extent != QSizeF(extent.toSize())) {
+        QGroupBox::paintEvent(event);
+        return;
+    }
     QStyleOptionGroupBox look;
     initStyleOption(&look);
     const QString key = QStringLiteral("%1x%2+%3+%4@%5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")
                             .arg(width())
                             .arg(height())
-                            .arg(at.x())
-                            .arg(at.y())
+                            .arg(from.x())
+                            .arg(from.y())
                             .arg(ratio)
                             .arg(int(pixels->format()))
                             .arg(int(look.state))
@@ -252,16 +260,13 @@ void GroupFrame::paintEvent(QPaintEvent *event)
         QPainter(this).drawImage(QRectF(rect()), *picture);
         return;
     }
-    // Only a paint into the window's pixels leaves them to keep; a picture of the widget taken
-    // elsewhere (render(), grab()) does not.
-    bool intoWindow = false;
-    {
-        const QPainter probe(this);
-        intoWindow = probe.paintEngine() && probe.paintEngine()->paintDevice() == device;
-    }
     QGroupBox::paintEvent(event);
-    // Drawn whole over its own background, and its children not yet: the window's pixels there
-    // are the frame's alone, exactly as the style drew them.
+    // Only a paint of the shown window is kept: a picture of it taken elsewhere (render(),
+    // grab()) may leave its background out. Drawn whole over its own background, and its
+    // children not yet, the pixels there are the frame's alone, exactly as the style drew them.
+    const QWidget *shown = window();
+    const bool intoWindow
+        = shown->isVisible() && pixels->size() == (QSizeF(shown->size()) * ratio).toSize();
     if (!intoWindow || !event->region().contains(rect()))
         return;
     auto *picture = new QImage(pixels->copy(QRect(from.toPoint(), extent.toSize())));
