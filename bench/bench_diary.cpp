@@ -282,36 +282,15 @@ void Floor_RawWriteInFront(benchmark::State &state)
 }
 BENCHMARK(Floor_RawWriteInFront)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// The least a rewrite of a day file can do: read it, write the bytes to a new file, put it on
-// the disk, rename it into place and put the folder on the disk.
-void Floor_RawRewrite(benchmark::State &state)
+// Reads a file of size bytes whole, as a save must read the day it replaces.
+bool rawRead(const QByteArray &name, QByteArray &bytes, qsizetype size)
 {
-    const QString path = dayFileOf(diaryWithDayOf(state.range(0) << 20));
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray staged = QFile::encodeName(QFileInfo(path).path() + QStringLiteral("/.raw"));
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
-    const qsizetype size = QFileInfo(path).size();
-    for (auto _ : state) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        const bool read = in >= 0 && ::read(in, bytes.data(), size_t(bytes.size())) == bytes.size();
-        ::close(in);
-        const int out = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const bool written
-            = out >= 0 && ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size()
-              && ::fdatasync(out) == 0;
-        ::close(out);
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool placed
-            = ::rename(staged.constData(), name.constData()) == 0 && ::fsync(dir) == 0;
-        ::close(dir);
-        if (!read || !written || !placed) {
-            state.SkipWithError("the raw rewrite failed");
-            break;
-        }
-    }
+    bytes = QByteArray(size, Qt::Uninitialized);
+    const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const bool read = in >= 0 && ::read(in, bytes.data(), size_t(bytes.size())) == bytes.size();
+    ::close(in);
+    return read;
 }
-BENCHMARK(Floor_RawRewrite)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // Writes bytes to a new file beside name, puts it on the disk, renames it into place and puts the
 // folder on the disk.
@@ -330,6 +309,23 @@ bool rawReplace(const QByteArray &name, const QByteArray &bytes)
     return written && placed;
 }
 
+// The least a rewrite of a day file can do: read it, write the bytes to a new file, put it on
+// the disk, rename it into place and put the folder on the disk.
+void Floor_RawRewrite(benchmark::State &state)
+{
+    const QString path = dayFileOf(diaryWithDayOf(state.range(0) << 20));
+    const QByteArray name = QFile::encodeName(path);
+    const qsizetype size = QFileInfo(path).size();
+    for (auto _ : state) {
+        QByteArray bytes;
+        if (!rawRead(name, bytes, size) || !rawReplace(name, bytes)) {
+            state.SkipWithError("the raw rewrite failed");
+            break;
+        }
+    }
+}
+BENCHMARK(Floor_RawRewrite)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
 // The least the day's first rewrite can do, which keeps the day as it was first: read it, write
 // the copy as above, then the new bytes as above.
 void Floor_RawRewriteWithVersion(benchmark::State &state)
@@ -340,11 +336,8 @@ void Floor_RawRewriteWithVersion(benchmark::State &state)
         = QFile::encodeName(QFileInfo(path).path() + QStringLiteral("/../raw-copy"));
     const qsizetype size = QFileInfo(path).size();
     for (auto _ : state) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        const bool read = in >= 0 && ::read(in, bytes.data(), size_t(bytes.size())) == bytes.size();
-        ::close(in);
-        if (!read || !rawReplace(copy, bytes) || !rawReplace(name, bytes)) {
+        QByteArray bytes;
+        if (!rawRead(name, bytes, size) || !rawReplace(copy, bytes) || !rawReplace(name, bytes)) {
             state.SkipWithError("the raw rewrite failed");
             break;
         }

@@ -201,21 +201,26 @@ GroupFrame::GroupFrame(const QString &title, QWidget *parent)
     : QGroupBox(title, parent)
 {}
 
-// Every colour of the palette's group in use: each widget given a colour has a palette of its
-// own, so its cache key tells nothing of what it holds.
-static QString coloursOf(const QPalette &palette)
+QString colourKey(const QPalette &palette)
 {
-    QString colours;
-    for (int role = 0; role < QPalette::NColorRoles; ++role)
-        colours += QString::number(palette.color(QPalette::ColorRole(role)).rgba(), 16) + u',';
-    return colours;
+    QString key;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const QBrush &brush = palette.brush(QPalette::ColorRole(role));
+        if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
+            return {};
+        key += QString::number(brush.color().rgba(), 16) + QLatin1Char(' ');
+    }
+    return key;
 }
 
 void GroupFrame::paintEvent(QPaintEvent *event)
 {
     const QBrush background = palette().brush(backgroundRole());
+    // Each widget given a colour has a palette of its own, so its cache key tells nothing of what
+    // it holds: the colours do.
+    const QString colours = colourKey(palette());
     if (!autoFillBackground() || isCheckable() || background.style() != Qt::SolidPattern
-        || !background.isOpaque()) {
+        || !background.isOpaque() || colours.isEmpty()) {
         QGroupBox::paintEvent(event);
         return;
     }
@@ -247,7 +252,7 @@ void GroupFrame::paintEvent(QPaintEvent *event)
                             .arg(ratio)
                             .arg(int(pixels->format()))
                             .arg(int(look.state))
-                            .arg(coloursOf(look.palette))
+                            .arg(colours)
                             .arg(font().key(), style()->name())
                             .arg(int(look.textAlignment))
                             .arg(int(look.features))

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QList>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -95,6 +96,10 @@ protected:
 private:
     int m_keyDown = 0;
 };
+
+// What a style may draw with: every colour of the palette's current group. Empty where a brush
+// is more than a colour.
+QString colourKey(const QPalette &palette);
 
 // A group box that keeps its picture: the style draws its frame from an image scaled in nine
 // pieces at every paint, the most the reader's frame costs. Over a background of its own that

@@ -1,5 +1,6 @@
 #include "StaticTextBox.h"
 
+#include "Controls.h"
 #include "TextBox.h"
 #include "TextConversion.h"
 
@@ -291,20 +292,6 @@ void StaticTextBox::layOut()
 
 // Pictures of what the stand-ins draw, kept for the application's length: every reader opens
 // with the same ones. Kept only where drawing them back is one to one and they cover their place.
-// What a style may draw with: every colour of the palette's current group. Empty where a brush
-// is more than a colour.
-QString colourKey(const QPalette &palette)
-{
-    QString key;
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        const QBrush &brush = palette.brush(QPalette::ColorRole(role));
-        if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
-            return {};
-        key += QString::number(brush.color().rgba(), 16) + QLatin1Char(' ');
-    }
-    return key;
-}
-
 class Pictures : public QObject
 {
 public:
